@@ -51,7 +51,11 @@ const std::vector<std::string>& photos() {
         std::vector<std::string> made;
         for (int i = 0; i < kPhotos; ++i) {
             const std::string path = (folder() / ("IMG_" + std::to_string(i) + ".JPG")).string();
-            auto jpeg = media::jpegRepresentation(media::samplePicture(4032, 3024, i + 1), 0.92);
+            // The smoke run's photos are smaller, still wider than the upload.
+            auto jpeg = media::jpegRepresentation(
+                media::samplePicture(static_cast<int>(bench::sized(4032, 1600)),
+                                     static_cast<int>(bench::sized(3024, 1200)), i + 1),
+                0.92);
             (void)foundation::files::writeAtomically(path, jpeg.valueOr({}));
             made.push_back(path);
         }
@@ -63,7 +67,10 @@ const std::vector<std::string>& photos() {
 const std::string& tenSecondClip() {
     static const std::string path = [] {
         const std::string p = (folder() / "clip1080.mp4").string();
-        video::testing::writeClip(p, {1920, 1080, 10.0, 30, 0, true});
+        // The smoke run's clip: a second of a small picture.
+        video::testing::writeClip(p, {static_cast<int>(bench::sized(1920, 320)),
+                                      static_cast<int>(bench::sized(1080, 180)),
+                                      bench::smokeRun() ? 1.0 : 10.0, 30, 0, true});
         return p;
     }();
     return path;

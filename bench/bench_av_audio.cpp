@@ -23,7 +23,8 @@ extern "C" {
 
 namespace {
 
-constexpr double kSeconds = 60;
+// A minute of sound; a second in the smoke run.
+const double kSeconds = bench::smokeRun() ? 1 : 60;
 constexpr int kRate = 8000;
 // The CAF header our writer puts in front of the packets.
 constexpr std::size_t kCafHeader = 8 + 12 + 32 + 12 + 4;

@@ -39,7 +39,10 @@ const std::string& fastStart720() {
         const fs::path dir = fs::temp_directory_path() / "bench_av_stream";
         fs::create_directories(dir);
         const fs::path out = dir / "clip720.mp4";
-        video::testing::writeFastStartClip(out, {1280, 720, 10.0, 30, 0, true});
+        // The smoke run's clip: a second of a small picture.
+        video::testing::writeFastStartClip(
+            out, {static_cast<int>(bench::sized(1280, 320)), static_cast<int>(bench::sized(720, 180)),
+                  bench::smokeRun() ? 1.0 : 10.0, 30, 0, true});
         return out.string();
     }();
     return path;

@@ -43,7 +43,10 @@ const fs::path& folder() {
 const std::string& clip720() {
     static const std::string path = [] {
         const std::string p = (folder() / "clip720.mov").string();
-        video::testing::writeClip(p, {1280, 720, 10.0, 30, 0, true});
+        // The smoke run's clip: a second of a small picture.
+        video::testing::writeClip(p, {static_cast<int>(bench::sized(1280, 320)),
+                                      static_cast<int>(bench::sized(720, 180)),
+                                      bench::smokeRun() ? 1.0 : 10.0, 30, 0, true});
         return p;
     }();
     return path;
@@ -52,7 +55,9 @@ const std::string& clip720() {
 const std::string& clip1080() {
     static const std::string path = [] {
         const std::string p = (folder() / "clip1080.mp4").string();
-        video::testing::writeClip(p, {1920, 1080, 0.5, 30, 0, false});
+        video::testing::writeClip(p, {static_cast<int>(bench::sized(1920, 320)),
+                                      static_cast<int>(bench::sized(1080, 180)), 0.5, 30, 0,
+                                      false});
         return p;
     }();
     return path;

@@ -148,9 +148,11 @@ std::string textOf(int n) {
 // conversations the benchmarks open.
 struct World : ChatBenchWorld {
     World() {
-        fill("13900100000", 100000);
-        fill("13900005000", 5000);
-        fill("13900002000", 2000);
+        // The smoke run's conversations are smaller; the paged one still
+        // passes the 500 rows its memory figures read.
+        fill("13900100000", static_cast<int>(bench::sized(100000, 2000)));
+        fill("13900005000", static_cast<int>(bench::sized(5000, 500)));
+        fill("13900002000", static_cast<int>(bench::sized(2000, 600)));
         fill(kOrdinaryPeer, kLongTextChatLength);
         std::string huge;
         while (huge.size() < 256 * 1024)

@@ -330,11 +330,13 @@ BENCHMARK(BM_NinePicturesThroughTheDevserver)->Unit(benchmark::kMillisecond)->Us
 void BM_OpenViewerOn10000Pictures(benchmark::State& state) {
     auto& w = world();
     const std::string peer = "13900500000";
+    // The smoke run's conversation has a few hundred.
+    static const int kPictures = static_cast<int>(bench::sized(10000, 200));
     static bool filled = false;
     if (!filled) {
         w.store->dbQueue().inDatabase([&](store::Database& db) {
             (void)db.exec("begin");
-            for (int i = 0; i < 10000; ++i) {
+            for (int i = 0; i < kPictures; ++i) {
                 char date[32];
                 std::snprintf(date, sizeof date, "2026-%02d-%02d %02d:%02d:%02d", 1 + i / 4000,
                               1 + i / 1440 % 28, i / 60 % 24, i % 60, i % 60);
@@ -370,10 +372,10 @@ void BM_OpenViewerOn10000Pictures(benchmark::State& state) {
         auto viewer = std::make_shared<LookBigImageViewController>(deps);
         viewer->lbiJid = peer;
         viewer->lbiMode = "chat";
-        viewer->curMessageID = "v5000";
+        viewer->curMessageID = "v" + std::to_string(kPictures / 2);
         viewer->view();
         viewer->viewWillLayoutSubviews();
-        if (viewer->builtPages().size() != 3 || viewer->imageCount() != 10000)
+        if (viewer->builtPages().size() != 3 || viewer->imageCount() != kPictures)
             std::abort();
         // Closed again, as the baseline's rows are freed each time.
         viewer.reset();

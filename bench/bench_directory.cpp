@@ -66,6 +66,9 @@ struct Directory {
         folder = services->enterSynInfoPath();
 
         dirgen::Options options;  // 100,000 employees in 10,000 departments
+        // The smoke run's directory is a hundredth of it.
+        options.employees = static_cast<std::size_t>(bench::sized(100000, 1000));
+        options.departments = static_cast<std::size_t>(bench::sized(10000, 100));
         const fs::path generated = fs::path(env.documents()) / "generated";
         auto written = dirgen::writeDirectory(options, generated).value();
         for (const auto& name : written.textFiles) {

@@ -54,6 +54,9 @@ struct Setup {
         services = std::make_shared<contacts::AppContactsServices>(env.app());
         const fs::path folder = services->enterSynInfoPath();
         dirgen::Options options;  // 100,000 employees, every 20th an expert
+        // The smoke run's directory is a hundredth of it.
+        options.employees = static_cast<std::size_t>(bench::sized(100000, 1000));
+        options.departments = static_cast<std::size_t>(bench::sized(10000, 100));
         const fs::path generated = fs::path(env.documents()) / "generated";
         auto written = dirgen::writeDirectory(options, generated).value();
         std::vector<std::string> urls;

@@ -44,8 +44,15 @@ double since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The smoke run takes a tenth of each side and a small folder: it only shows
+// that the paths still run.
+const int kWidth = static_cast<int>(bench::sized(4000, 400));
+const int kHeight = static_cast<int>(bench::sized(3000, 300));
+const int kFolderEntries = static_cast<int>(bench::sized(100000, 500));
+
 const std::string& bigJpeg() {
-    static const std::string bytes = *media::jpegRepresentation(media::samplePicture(4000, 3000, 7), 0.9);
+    static const std::string bytes =
+        *media::jpegRepresentation(media::samplePicture(kWidth, kHeight, 7), 0.9);
     return bytes;
 }
 
@@ -62,7 +69,7 @@ void BM_Thumbnail(benchmark::State& state) {
 
         start = Clock::now();
         auto full = media::decodeJpeg(bigJpeg());
-        auto scaledDown = media::scaled(*full, 150, 113);
+        auto scaledDown = media::scaled(*full, 150, 150 * kHeight / kWidth);
         benchmark::DoNotOptimize(scaledDown);
         bare += since(start);
     }
@@ -76,7 +83,7 @@ struct BigFolder {
     fs::path folder = dir / "Pictures";
     BigFolder() {
         fs::create_directories(folder);
-        for (int i = 0; i < 100000; ++i) {
+        for (int i = 0; i < kFolderEntries; ++i) {
             const std::string name = "IMG_" + std::to_string(i) + (i % 10 == 0 ? ".mp4" : ".jpg");
             const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) {
@@ -112,7 +119,7 @@ void BM_Enumerate(benchmark::State& state) {
         auto start = Clock::now();
         auto assets = library.assetsIn(big.folder);
         const double seconds = since(start);
-        if (!assets.isOk() || assets->size() != 100000) state.SkipWithError("listing failed");
+        if (!assets.isOk() || assets->size() != static_cast<std::size_t>(kFolderEntries)) state.SkipWithError("listing failed");
         state.SetIterationTime(seconds);
         app += seconds;
 
@@ -126,7 +133,7 @@ void BM_Enumerate(benchmark::State& state) {
 BENCHMARK(BM_Enumerate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(5));
 
 const media::Image& twelveMegapixels() {
-    static const media::Image image = media::samplePicture(4000, 3000, 3);
+    static const media::Image image = media::samplePicture(kWidth, kHeight, 3);
     return image;
 }
 

@@ -136,12 +136,30 @@ void ExitWatchdog::run() {
         return;
     waitForByte(foundation::Clock::TimePoint::max());
     // The orderly exit ends the process within the grace period from the
-    // signal; a second signal says not to wait for it.
-    const auto deadline = clock_->now() + grace_;
+    // signal, not counting the time of work it ran outside the bound; a
+    // second signal says not to wait for it.
+    const auto signalled = clock_->now();
     if (actions_.askToQuit)
         actions_.askToQuit();
-    waitForByte(deadline);
+    for (;;) {
+        if (waitForByte(signalled + grace_ + timeOutside()))
+            break;
+        // The phase first: work that ended before it was read has added its
+        // time. This thread may have been stopped through all of that work
+        // (the leak check stops every thread) and only now sees the time.
+        const int phase = phase_.load();
+        if (phase == kOutsideTheBound) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
+            continue;
+        }
+        if (clock_->now() >= signalled + grace_ + timeOutside())
+            break;
+    }
     hardExit();
+}
+
+foundation::Clock::Duration ExitWatchdog::timeOutside() const {
+    return foundation::Clock::Duration(outside_.load());
 }
 
 bool ExitWatchdog::beginOrderlyExit() {
@@ -158,7 +176,11 @@ bool ExitWatchdog::runOutsideTheBound(const std::function<void()>& work) {
     int expected = kOrderly;
     if (!phase_.compare_exchange_strong(expected, kOutsideTheBound))
         return false;
+    const auto started = clock_->now();
     work();
+    // Added before the phase changes back, so the watchdog that sees the
+    // work done sees its time too.
+    outside_.fetch_add((clock_->now() - started).count());
     phase_.store(kOrderly);
     return true;
 }

@@ -67,11 +67,14 @@ class ExitWatchdog {
     [[noreturn]] static void waitForTheEnd();
 
     // From the main thread, once the orderly exit has begun: runs `work`
-    // outside the grace period. A bound that passes meanwhile, or a second
-    // signal, waits for it to finish and then gives what is left of the exit
-    // the close bound. False, with `work` not run, when a forced end has
-    // begun. For the sanitizer build's leak check, which stops every thread
-    // for as long as the heap takes to scan: cut short, its verdict is lost
+    // outside the grace period, whose end moves on by the time `work` took.
+    // The watchdog may not even run meanwhile (the leak check stops every
+    // thread) and only see the time once it is over. A second signal
+    // meanwhile waits for it to finish and then gives what is left of the
+    // exit the close bound. False, with `work` not run, when a forced end
+    // has begun. For the sanitizer build's leak check, which stops every
+    // thread for as long as the heap takes to scan (seconds, more on a
+    // loaded machine or after a long run): cut short, its verdict is lost
     // and the exit reads as forced though the app's own exit was done.
     bool runOutsideTheBound(const std::function<void()>& work);
     // The sanitizer build's leak check, now, outside the bound (the one at
@@ -96,6 +99,8 @@ class ExitWatchdog {
   private:
     void run();
     void hardExit();
+    // What work outside the bound took so far.
+    foundation::Clock::Duration timeOutside() const;
     bool waitForByte(foundation::Clock::TimePoint deadline);
 
     Actions actions_;
@@ -106,6 +111,7 @@ class ExitWatchdog {
 
     enum Phase : int { kRunning, kOrderly, kForced, kOutsideTheBound };
     std::atomic<int> phase_{kRunning};
+    std::atomic<foundation::Clock::Duration::rep> outside_{0};
 };
 
 }  // namespace shell

@@ -48,8 +48,11 @@ struct Journal {
 class ReadCountingClock final : public foundation::Clock {
   public:
     TimePoint now() const override {
+        std::unique_lock lock(mutex_);
+        // A frozen clock holds every thread but one: as the leak check's
+        // stopped world holds the watchdog.
+        read_.wait(lock, [&] { return !frozen_ || std::this_thread::get_id() == runs_; });
         const TimePoint t = clock_.now();
-        std::lock_guard lock(mutex_);
         ++reads_;
         read_.notify_all();
         return t;
@@ -60,6 +63,17 @@ class ReadCountingClock final : public foundation::Clock {
     }
     bool cancel(Token token) override { return clock_.cancel(token); }
     void advance(Duration by) { clock_.advance(by); }
+    // Until thaw(), only thread `runs` can read the clock.
+    void freezeAllBut(std::thread::id runs) {
+        std::lock_guard lock(mutex_);
+        frozen_ = true;
+        runs_ = runs;
+    }
+    void thaw() {
+        std::lock_guard lock(mutex_);
+        frozen_ = false;
+        read_.notify_all();
+    }
 
     // Waits until the clock was read `n` more times from now.
     bool waitForReads(std::uint64_t n) {
@@ -73,6 +87,8 @@ class ReadCountingClock final : public foundation::Clock {
     mutable std::mutex mutex_;
     mutable std::condition_variable read_;
     mutable std::uint64_t reads_ = 0;
+    bool frozen_ = false;
+    std::thread::id runs_;
 };
 
 // What a forced end notes: the status says it was forced.
@@ -176,12 +192,18 @@ TEST_F(ExitWatchdogTest, AMainThreadThatLeavesItsLoopDuringAForcedEndDoesNotExit
 }
 
 // Work the orderly exit runs outside the bound (the sanitizer build's leak
-// check, which stops every thread) is not cut short: a bound that passes
-// meanwhile waits for it, and what is left of the exit then gets the close
-// bound before it is forced.
-TEST_F(ExitWatchdogTest, WorkOutsideTheBoundIsNotCutShort) {
+// check, which stops every thread) is not cut short, and its time does not
+// count: a bound that passes meanwhile moves on by the work's time, whether
+// the watchdog looked during the work or, stopped with every other thread,
+// only once it was over.
+class ExitWatchdogOutsideTest : public ExitWatchdogTest,
+                                public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExitWatchdogOutsideTest, WorkOutsideTheBoundIsNotCutShortNorCounted) {
+    const bool watchdogStopped = GetParam();
     watchdog->signalReceived();
     ASSERT_TRUE(journal.waitForCount(1));
+    clock->advance(1s);  // the orderly exit's own work
     ASSERT_TRUE(watchdog->beginOrderlyExit());
     std::mutex m;
     std::condition_variable cv;
@@ -199,21 +221,32 @@ TEST_F(ExitWatchdogTest, WorkOutsideTheBoundIsNotCutShort) {
         std::unique_lock lock(m);
         ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return inside; }));
     }
-    clock->advance(5s);  // the bound passes during the check
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(journal.snapshot(), std::vector<std::string>{"quit"});
+    if (watchdogStopped)
+        clock->freezeAllBut(check.get_id());
+    clock->advance(30s);  // the bound passes during the check
+    if (!watchdogStopped) {
+        ASSERT_TRUE(clock->waitForReads(3));  // the watchdog looked meanwhile
+        EXPECT_EQ(journal.snapshot(), std::vector<std::string>{"quit"});
+    }
     {
         std::lock_guard lock(m);
         finish = true;
         cv.notify_all();
     }
     check.join();
-    ASSERT_TRUE(clock->waitForReads(3));  // waiting out the close bound
+    clock->thaw();
+    // What is left of the grace is left: 4 s.
+    ASSERT_TRUE(clock->waitForReads(3));
     EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "checked"}));
-    clock->advance(2s);
+    clock->advance(3s);
+    ASSERT_TRUE(clock->waitForReads(3));
+    EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "checked"}));
+    clock->advance(1s);
     ASSERT_TRUE(journal.waitForCount(3));
     EXPECT_EQ(journal.snapshot(), (std::vector<std::string>{"quit", "checked", kForced}));
 }
+
+INSTANTIATE_TEST_SUITE_P(WatchdogLooksOrIsStopped, ExitWatchdogOutsideTest, ::testing::Bool());
 
 TEST_F(ExitWatchdogTest, NoWorkRunsOutsideTheBoundOnceAForcedEndBegan) {
     journal.holdClose = true;

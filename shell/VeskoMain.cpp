@@ -43,7 +43,41 @@
 namespace shell {
 namespace {
 
+// What a TERM or INT asks of the main thread: the display that runs stops;
+// during the launch, what is not yet started is never started.
+std::atomic<bool> quitAsked{false};
 std::atomic<render::Display*> runningDisplay{nullptr};
+
+void askToQuit() {
+    quitAsked.store(true);
+    if (render::Display* d = runningDisplay.load())
+        d->stop();
+}
+
+// The watchdog that ends the process on TERM and INT (ExitWatchdog.h): made
+// with the process's first moment, so a signal during the launch is the
+// app's and not the system's default (an end with no exit at all) nor SDL's
+// (a quit event read only once the launch is over).
+ExitWatchdog& exitWatchdog() {
+    static auto* const watchdog = [] {
+        auto* made = new ExitWatchdog(
+            {&askToQuit, &ExitWatchdog::closeSharedStores, &ExitWatchdog::exitProcess},
+            foundation::Clock::currentShared());
+        made->start();
+        made->installSignalHandlers();
+        return made;
+    }();
+    return *watchdog;
+}
+
+// The orderly exit of a launch that a signal ended before its main loop:
+// nothing that needs ending was started yet.
+int endDuringTheLaunch(int status) {
+    if (!exitWatchdog().beginOrderlyExit())
+        ExitWatchdog::waitForTheEnd();
+    exitWatchdog().checkLeaksNow();
+    return status;
+}
 
 foundation::Clock::Duration seconds(double s) {
     return std::chrono::duration_cast<foundation::Clock::Duration>(
@@ -72,7 +106,10 @@ void tellRefusalInAWindow(const FolderRefusal& refusal, const AppConfiguration& 
     const auto display = std::move(window).value();
     render::Display* shown = display.get();
     const auto alert = presentFolderRefusal(refusal, [shown] { shown->stop(); });
-    display->run();
+    runningDisplay.store(shown);
+    if (!quitAsked.load())
+        display->run();
+    runningDisplay.store(nullptr);
 }
 
 }  // namespace
@@ -152,6 +189,7 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
     // after frame go back to the system instead of leaving holes in the heap
     // (HeapSetup.h).
     foundation::giveLargeBlocksTheirOwnMappings();
+    ExitWatchdog& watchdog = exitWatchdog();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     auto parsed = parseCommandLine(
         arguments,
@@ -184,7 +222,7 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
         std::cerr << "vesko: " << claimed.status().message() << "\n";
         if (!config.headless)
             tellRefusalInAWindow(refusal, config);
-        return 1;
+        return endDuringTheLaunch(1);
     }
     static auto* const documentsClaim = new DocumentsFolderLock(std::move(claimed).value());
     (void)documentsClaim;
@@ -192,10 +230,14 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
     ExitWatchdog::startLeakCheckSymbolizer();
 
     foundation::RunLoop::main().bindToCurrentThread();
+    if (quitAsked.load())
+        return endDuringTheLaunch(0);
     if (auto prepared = preparePlatform(config, resourcesFolder()); !prepared.isOk()) {
         std::cerr << "vesko: " << prepared.message() << "\n";
         return 1;
     }
+    if (quitAsked.load())
+        return endDuringTheLaunch(0);
 
     std::unique_ptr<render::Display> display;
     if (config.headless) {
@@ -212,6 +254,8 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
         }
         display = std::move(window).value();
     }
+    if (quitAsked.load())
+        return endDuringTheLaunch(0);
 
     MySingleton& app = MySingleton::instance();
     // The device profile may put the device on a cellular network.
@@ -276,28 +320,21 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
 
     // TERM and INT stop the main loop; when the orderly exit does not end
     // the process in time (a busy main thread, a stuck one elsewhere), or a
-    // second signal comes, the watchdog ends it (ExitWatchdog.h).
+    // second signal comes, the watchdog ends it (ExitWatchdog.h). One that
+    // came during the launch ends it before the loop's first turn.
     runningDisplay = display.get();
-    static auto* const watchdog = new ExitWatchdog(
-        {[] {
-             if (render::Display* d = runningDisplay.load())
-                 d->stop();
-         },
-         &ExitWatchdog::closeSharedStores, &ExitWatchdog::exitProcess},
-        foundation::Clock::currentShared());
-    watchdog->start();
-    watchdog->installSignalHandlers();
-    display->run();
+    if (!quitAsked.load())
+        display->run();
     runningDisplay = nullptr;
 
     // The stores are being closed for a forced end: nothing here may run
     // beside it.
-    if (!watchdog->beginOrderlyExit())
+    if (!watchdog.beginOrderlyExit())
         ExitWatchdog::waitForTheEnd();
     quitApp(*delegate, app);
     // The app's own exit is done; the sanitizer build's leak check (it stops
     // every thread for as long as the heap takes to scan) is not cut short.
-    watchdog->checkLeaksNow();
+    watchdog.checkLeaksNow();
     return 0;
 }
 

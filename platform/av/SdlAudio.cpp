@@ -79,6 +79,9 @@ bool SdlAudioHold::acquire(std::string* why) {
         return true;
     quietAlsaOnce();
     std::lock_guard lock(subsystemMutex());
+    // TERM and INT stay the app's own (SDL's events, which audio starts,
+    // would take them into a quit event).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (why)
             *why = SDL_GetError();

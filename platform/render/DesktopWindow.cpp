@@ -117,6 +117,10 @@ class DesktopWindow final : public Display {
         zoom_ = options.zoom > 0 ? options.zoom : 1;
         // A development window has no business keeping the screen awake.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // TERM and INT are the app's own (its exit has a handler from the
+        // process's first moment): SDL would otherwise take them into a quit
+        // event that only a running loop reads.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             return foundation::Status::error(std::string("no display: ") + SDL_GetError());
         }
@@ -165,12 +169,13 @@ class DesktopWindow final : public Display {
         return foundation::Status::ok();
     }
 
+    // A stop() that came before run() (a TERM during the launch) ends the
+    // run at once, as the main run loop's does.
     void run() override {
-        running_ = true;
         auto& loop = foundation::RunLoop::main();
         loop.setWaker(&wakeLoop);
         bool firstTurn = true;
-        while (running_) {
+        while (!stopAsked_.load()) {
             // No sleep for the first frame nor for work posted before the
             // waker was there.
             const int waitMs = firstTurn || loop.pendingCount() > 0
@@ -211,11 +216,12 @@ class DesktopWindow final : public Display {
                 draw(frame == RedrawTracker::Frame::Whole);
             }
         }
+        stopAsked_.store(false);
         loop.setWaker(nullptr);
     }
 
     void stop() override {
-        running_ = false;
+        stopAsked_.store(true);
         if (const int fd = wakeFd.load(); fd >= 0) {
             const std::uint64_t one = 1;
             (void)!write(fd, &one, sizeof one);
@@ -253,7 +259,7 @@ class DesktopWindow final : public Display {
 
     void handle(const SDL_Event& event) {
         if (event.type == SDL_QUIT) {
-            running_ = false;
+            stopAsked_.store(true);
             return;
         }
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -423,7 +429,7 @@ class DesktopWindow final : public Display {
     int displayFd_ = -1;
     // Null off X: SDL then sends the frames.
     std::unique_ptr<X11Upload> upload_;
-    std::atomic<bool> running_{false};
+    std::atomic<bool> stopAsked_{false};
     bool forceDraw_ = true;
     bool textInputOn_ = false;
     InputTranslator input_;

@@ -364,6 +364,53 @@ TEST(DesktopWindowTest, AServerAFewFramesBehindDoesNotHoldTheStepsUp) {
     EXPECT_GE(stepsWhileStopped, 12);
 }
 
+// The app's exit has its TERM and INT handlers from the process's first
+// moment, and may ask a display to stop before its loop runs (a TERM during
+// the launch): opening a window keeps those handlers, and a stop that came
+// first ends the next run at once, then the run after it goes on as usual.
+TEST(DesktopWindowTest, KeepsTheProcesssSignalsAndHonoursAStopBeforeTheRun) {
+    if (!haveDisplay()) {
+        GTEST_SKIP() << "no display and no Xvfb";
+    }
+    ui::testing::UiTestEnvironment env;
+    auto window = env.showWindow();
+    auto display = openTestWindow(0.5);
+    ASSERT_TRUE(display.isOk()) << display.status().message();
+    for (int signal : {SIGTERM, SIGINT}) {
+        struct sigaction now {};
+        ASSERT_EQ(sigaction(signal, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "SDL took signal " << signal;
+    }
+
+    // Work waiting for the loop stops it: a run that ignored the early stop
+    // would run it (and end).
+    bool looped = false;
+    foundation::RunLoop::main().post([&] {
+        looped = true;
+        (*display)->stop();
+    });
+    (*display)->stop();
+    (*display)->run();
+    EXPECT_FALSE(looped) << "the early stop was lost";
+    (*display)->run();
+    EXPECT_TRUE(looped);
+}
+
+TEST(HeadlessDisplayTest, AStopBeforeTheRunEndsItAtOnce) {
+    ui::testing::UiTestEnvironment env;
+    auto display = headlessDisplay();
+    bool looped = false;
+    foundation::RunLoop::main().post([&] {
+        looped = true;
+        display->stop();
+    });
+    display->stop();
+    display->run();
+    EXPECT_FALSE(looped) << "the early stop was lost";
+    display->run();
+    EXPECT_TRUE(looped);
+}
+
 TEST(HeadlessDisplayTest, RunsTheMainLoopUntilStoppedAndDrawsTheScreen) {
     ui::testing::UiTestEnvironment env;
     auto window = env.showWindow();

@@ -20,7 +20,8 @@ class Display {
   public:
     virtual ~Display() = default;
 
-    // Runs the main run loop until stop() or the window is closed.
+    // Runs the main run loop until stop() or the window is closed; a stop()
+    // that came before it ends the next run at once.
     virtual void run() = 0;
     // Callable from any thread.
     virtual void stop() = 0;

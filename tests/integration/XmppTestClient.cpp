@@ -272,6 +272,11 @@ bool XmppTestClient::hasReceived(const Match& match) const {
     return false;
 }
 
+bool XmppTestClient::connected() const {
+    std::lock_guard lock(mutex_);
+    return state_ == State::Connected;
+}
+
 bool XmppTestClient::secured() const {
     std::lock_guard lock(mutex_);
     return secured_;

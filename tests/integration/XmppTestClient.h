@@ -63,6 +63,9 @@ class XmppTestClient {
     // Whether a stanza that matches has arrived and is not yet taken.
     bool hasReceived(const Match& match) const;
 
+    // Whether the connection is up: false once the server closed it or it
+    // failed (what it received before is still there to take).
+    bool connected() const;
     bool secured() const;
     std::string boundJid() const;
     std::string bareJid() const;

@@ -275,7 +275,15 @@ TEST(HostileServerTest, AFloodOf20000StanzasIsReadAndStoredOnce) {
     for (int i = 0; i < 20000; ++i)
         flood += chat("flood-" + std::to_string(i % 500), "flood " + std::to_string(i % 500));
     auto writer = sendAside(server, flood + chat("after", "still here"));
-    EXPECT_TRUE(waitUntil([&] { return app.stored("after"); }));
+    // The app reads the whole flood (the writer's last byte is taken), then
+    // stores the message after it. Each wait is for that step, with room for
+    // a loaded machine in the sanitizer build.
+    ASSERT_TRUE(waitUntil(
+        [&] { return writer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        std::chrono::seconds(600)))
+        << "the app stopped reading the flood";
+    EXPECT_TRUE(waitUntil([&] { return app.stored("after"); }, std::chrono::seconds(300)))
+        << "the message after the flood was never stored";
     writer.get();
     EXPECT_TRUE(app.online());
     EXPECT_EQ(app.rows(), 501);

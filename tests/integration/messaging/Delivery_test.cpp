@@ -201,17 +201,27 @@ class Sender {
 
     // Collects the server's receipts of what this sender sent (an earlier
     // session's may come too, from offline storage); `midway` runs once when
-    // `at` have come. Ends when all are in or none came for a while.
-    void collect(std::size_t at = 0, const std::function<void()>& midway = {}) {
+    // `at` have come. Ends when all are in, when the connection has closed
+    // (a server restarted: nothing more can come on it), or when none came
+    // for `patience`, which a loaded machine does not reach while the server
+    // still confirms; the caller's count then shows what is missing.
+    void collect(std::size_t at = 0, const std::function<void()>& midway = {},
+                 std::chrono::seconds patience = 180s) {
         bool fired = false;
+        auto lastReceipt = std::chrono::steady_clock::now();
         while (confirmed_.size() < sent_.size()) {
             auto receipt = client_->waitFor(
                 [](const Element& e) {
                     return e.name == "message" && e.childText("body") == kServerReceipt;
                 },
-                15s);
-            if (!receipt)
-                break;
+                2s);
+            if (!receipt) {
+                if (!client_->connected() ||
+                    std::chrono::steady_clock::now() - lastReceipt > patience)
+                    break;
+                continue;
+            }
+            lastReceipt = std::chrono::steady_clock::now();
             if (sent_.count(receipt->attr("id")))
                 confirmed_.insert(receipt->attr("id"));
             if (midway && !fired && confirmed_.size() >= at) {
@@ -256,16 +266,26 @@ std::string createUser() {
 // checks the store: each confirmed message once, nothing twice, intact.
 void expectDeliveredOnce(EngineProcess& engine, const std::set<std::string>& confirmed) {
     ASSERT_FALSE(confirmed.empty());
-    const bool complete = waitUntil(
-        [&] {
-            const auto contents = readStore(engine);
-            for (const auto& id : confirmed) {
-                if (!contents.rows.count(id))
-                    return false;
-            }
-            return true;
-        },
-        120s);
+    // Waited for while the store still takes them in: the bound is a time
+    // with none stored, which a loaded machine does not reach while the
+    // engine still works.
+    std::size_t stored = 0;
+    bool complete = false;
+    while (!complete) {
+        const std::size_t before = stored;
+        const bool grew = waitUntil(
+            [&] {
+                const auto contents = readStore(engine);
+                stored = 0;
+                for (const auto& id : confirmed)
+                    stored += contents.rows.count(id);
+                complete = stored == confirmed.size();
+                return complete || stored > before;
+            },
+            120s);
+        if (!grew)
+            break;
+    }
     engine.kill();
     const auto contents = readStore(engine);
     std::vector<std::string> missing;
@@ -273,7 +293,7 @@ void expectDeliveredOnce(EngineProcess& engine, const std::set<std::string>& con
         if (!contents.rows.count(id))
             missing.push_back(id);
     }
-    EXPECT_TRUE(complete);
+    EXPECT_TRUE(complete) << "the confirmed messages stopped reaching the store at " << stored;
     EXPECT_TRUE(missing.empty()) << missing.size() << " confirmed messages missing, first "
                                  << (missing.empty() ? "" : missing.front());
     for (const auto& [id, count] : contents.rows)
@@ -361,7 +381,8 @@ TEST(DeliveryTest, NothingConfirmedIsLostWhenProsodyRestartsMidBurst) {
     again.collect();
     std::set<std::string> confirmed = raw.confirmed();
     confirmed.insert(again.confirmed().begin(), again.confirmed().end());
-    EXPECT_EQ(confirmed.size(), static_cast<std::size_t>(kBurst));
+    EXPECT_EQ(confirmed.size(), static_cast<std::size_t>(kBurst))
+        << "the server's receipts of the burst sent again stopped coming";
 
     ASSERT_TRUE(engine.waitOnline(2, 90s));
     expectDeliveredOnce(engine, confirmed);

@@ -62,6 +62,8 @@ const std::vector<Shard>& shards() {
         {10, kUser}, {11, kUser},
         // The microblog and the one-key sign-in ways: they sign off too.
         {12, kUser}, {13, kUser}, {14, kUser},
+        // The password change, apart from the sign-in shard.
+        {15, kUser},
     };
     return list;
 }

@@ -42,6 +42,9 @@ processes::TDCreateShortProViewController* catalogue(Walk& walk) {
 
 void catalogueLoads(Walk& walk) {
     if (auto* screen = catalogue(walk)) {
+        // Its rows, once the reply has reached the screen (under a bend they
+        // may never come).
+        walk.expect([&] { return !screen->nodeList().empty(); }, "the catalogue's rows");
         walk.settle();
         // The star of the first type that has one: a favourite and back.
         const auto& rows = screen->nodeList();

@@ -50,9 +50,11 @@ namespace integration::walk {
 namespace {
 
 // Signing in, the one-time password, the rooms and the personal tab's
-// directory and password; the registration and recovery forms.
+// directory; the registration and recovery forms; the password change, in
+// a shard of its own (each of its runs waits for the session to come back).
 constexpr int kSignInShard = 8;
 constexpr int kFormsShard = 9;
+constexpr int kPasswordShard = 15;
 constexpr const char* kPassword = "123456";
 // How long a sign-in may take to come into the app or back to the form. A
 // drive ends as soon as either happens, so the bound only matters for one
@@ -531,10 +533,14 @@ std::string directoryKept(Walk& walk) {
            " last=" + walk.app().getLastTime();
 }
 
-// After a password change the session comes back on its own.
+// After a password change the session comes back on its own, within
+// seconds where it does; under some bent replies the app is left with a
+// session the server ended and never brings it back. The wait only decides
+// whether the walk signs in again (which must then work): no verdict rests
+// on it, so it is short rather than waited out at every such run.
 void sessionBack(Walk& walk) {
     ui::AlertWindow::shared().reset();
-    if (!waitUntil([] { return sessionUp(); }, std::chrono::seconds(120)))
+    if (!waitUntil([] { return sessionUp(); }, std::chrono::seconds(30)))
         signInAgain(walk);
     walk.settle();
 }
@@ -617,7 +623,7 @@ void addSignInScenes(std::vector<Scene>& scenes) {
     scenes.push_back({"the directory synchronised from the personal tab", kSignInShard,
                       {"通讯录同步接口"}, directorySync, directoryKept, signedIn});
 
-    Scene changing{"changing the password", kSignInShard, {"m1_contact_updatePwd"}, passwordChange,
+    Scene changing{"changing the password", kPasswordShard, {"m1_contact_updatePwd"}, passwordChange,
                    signInRecord};
     changing.recover = sessionBack;
     changing.prepare = signedIn;

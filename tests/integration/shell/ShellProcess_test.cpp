@@ -1,9 +1,10 @@
 // The `vesko` program itself, headless on the test stack, ended as a desktop
 // or a service manager ends it: TERM or INT end it in an orderly way with
-// status 0, and a second TERM during that exit ends it at once with the
-// status of a forced end. TERM at random moments of a signed-in app (idle,
-// amid a burst of messages, amid its exit) never aborts it. A second start
-// on a folder a running app holds, or on a file, is refused.
+// status 0, also while it is still launching, and a second TERM during that
+// exit ends it at once with the status of a forced end. TERM at random
+// moments of a signed-in app (idle, amid a burst of messages, amid its exit)
+// never aborts it. A second start on a folder a running app holds, or on a
+// file, is refused.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,17 +38,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Whether the process has a handler of its own for `signal` (the line
-// "SigCgt" of its status): the app installs them just before its main loop.
-bool catches(pid_t pid, int signal) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+// Whether the process `pid` holds the documents folder `folder` (its flock,
+// as /proc/locks lists it): the app has claimed it, early in its launch.
+bool holdsFolder(pid_t pid, const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return false;
+    std::ifstream locks("/proc/locks");
     std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) == 0) {
-            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-            return (mask >> (signal - 1)) & 1u;
-        }
-    }
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    const std::string owner = " " + std::to_string(pid) + " ";
+    while (std::getline(locks, line))
+        if (line.find("FLOCK") != std::string::npos && line.find(owner) != std::string::npos &&
+            line.find(inode) != std::string::npos)
+            return true;
     return false;
 }
 
@@ -162,31 +167,25 @@ TEST(ShellProcess, TermAndIntEndTheRunningApp) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         foundation::testing::TemporaryDirectory documents;
-        const std::vector<std::string> args = {VESKO_BINARY, "--headless", "--stack", stackEnv,
-                                               "--documents", documents.path().string()};
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
+        // Running its main loop: the signed-in app says "online" just before.
+        const Started app = start({SIGNED_IN_VESKO, "--headless", "--stack", stackEnv,
+                                   "--documents", (documents / "app").string()},
+                                  documents / "app.err",
+                                  {"KOVARA_TEST_USER=13800000003", "KOVARA_TEST_PASSWORD=123456"});
+        ASSERT_GT(app.pid, 0);
+        const pid_t pid = app.pid;
+        if (!waitForLine(app.out, "online", 120s)) {
+            stopProcess(pid);
+            ::close(app.out);
+            FAIL() << "the app did not come online: " << readFile(documents / "app.err");
         }
-
-        // Running its main loop once its handlers are in place.
-        const auto started = std::chrono::steady_clock::now();
-        while (!catches(pid, SIGTERM) && std::chrono::steady_clock::now() - started < 120s)
-            std::this_thread::sleep_for(20ms);
-        ASSERT_TRUE(catches(pid, SIGTERM));
-        ASSERT_TRUE(catches(pid, SIGINT));
 
         for (int s : c.signals)
             ::kill(pid, s);
         // The bound is the watchdog's grace with room for a loaded machine
         // and the sanitizer's exit checks.
         const int status = waitForExit(pid, 120s);
+        ::close(app.out);
         if (status == -1) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
@@ -194,11 +193,82 @@ TEST(ShellProcess, TermAndIntEndTheRunningApp) {
         }
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         if (c.status >= 0)
-            EXPECT_EQ(WEXITSTATUS(status), c.status);
+            EXPECT_EQ(WEXITSTATUS(status), c.status)
+                << (WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus
+                        ? "the orderly exit outlasted its bound and was forced\n"
+                        : "")
+                << readFile(documents / "app.err");
         else
             EXPECT_TRUE(WEXITSTATUS(status) == 0 ||
                         WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus)
                 << WEXITSTATUS(status);
+    }
+}
+
+// Until `text` is in the file `path` (what the program wrote so far); false
+// when it did not come within `timeout`.
+bool waitForText(const std::filesystem::path& path, const std::string& text,
+                 std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (readFile(path).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+// A TERM while the app is still launching is the app's own from its first
+// moment: it ends the launch in order (0), or, where one step of the launch
+// outlasts the exit's bound, the watchdog ends it (its forced status); never
+// the system's default end by the signal, and never held until the launch
+// is over. Sent as soon as the app has said which stack it runs on, and at
+// a random moment of a sign-in that the launch runs.
+TEST(ShellProcess, ATermDuringTheLaunchEndsTheApp) {
+    const std::string stackEnv = stack().stateDir + "/stack.env";
+    struct Case {
+        const char* name;
+        const char* program;
+        int latestMs;  // the TERM comes up to this long after the first word
+    };
+    const Case cases[] = {
+        {"at its first word", VESKO_BINARY, 0},
+        {"amid the sign-in", SIGNED_IN_VESKO, 3000},
+    };
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+        foundation::testing::TemporaryDirectory documents;
+        const auto errors = documents / "app.err";
+        const Started app = start({c.program, "--headless", "--stack", stackEnv, "--documents",
+                                   (documents / "app").string()},
+                                  errors,
+                                  {"KOVARA_TEST_USER=13800000003", "KOVARA_TEST_PASSWORD=123456"});
+        ASSERT_GT(app.pid, 0);
+        if (!waitForText(errors, "vesko: ", 120s)) {
+            stopProcess(app.pid);
+            ::close(app.out);
+            FAIL() << "the app said nothing: " << readFile(errors);
+        }
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, c.latestMs)(random)));
+        ::kill(app.pid, SIGTERM);
+        // The bound is the watchdog's; this one only keeps a hung app from
+        // holding the test.
+        const int status = waitForExit(app.pid, 120s);
+        ::close(app.out);
+        if (status == -1) {
+            stopProcess(app.pid);
+            FAIL() << "the app did not end: the TERM was held\n" << readFile(errors);
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n"
+                                       << readFile(errors);
+        EXPECT_TRUE(WEXITSTATUS(status) == 0 ||
+                    WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus)
+            << "status " << WEXITSTATUS(status) << "\n" << readFile(errors);
+        for (const char* abort : {"pure virtual", "terminate called", "Sanitizer", "runtime error"})
+            EXPECT_EQ(readFile(errors).find(abort), std::string::npos) << readFile(errors);
     }
 }
 
@@ -233,14 +303,17 @@ TEST(ShellProcess, TheLeakChecksSymbolizerRunsFromLaunch) {
         GTEST_SKIP() << "no llvm-symbolizer on the PATH";
     const std::string stackEnv = stack().stateDir + "/stack.env";
     foundation::testing::TemporaryDirectory documents;
-    const Started app = start({VESKO_BINARY, "--headless", "--stack", stackEnv, "--documents",
-                               documents.path().string()},
-                              documents / "app.err");
+    const Started app = start({SIGNED_IN_VESKO, "--headless", "--stack", stackEnv, "--documents",
+                               (documents / "app").string()},
+                              documents / "app.err",
+                              {"KOVARA_TEST_USER=13800000003", "KOVARA_TEST_PASSWORD=123456"});
     ASSERT_GT(app.pid, 0);
-    const auto started = std::chrono::steady_clock::now();
-    while (!catches(app.pid, SIGTERM) && std::chrono::steady_clock::now() - started < 120s)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(catches(app.pid, SIGTERM));
+    // Its main loop runs (the signed-in app says "online" just before it).
+    if (!waitForLine(app.out, "online", 120s)) {
+        stopProcess(app.pid);
+        ::close(app.out);
+        FAIL() << "the app did not come online: " << readFile(documents / "app.err");
+    }
     const auto children = childNames(app.pid);
     EXPECT_TRUE(std::any_of(children.begin(), children.end(),
                             [](const std::string& name) {
@@ -264,14 +337,17 @@ TEST(ShellProcess, ASecondStartOnAHeldFolderOrAFileIsRefused) {
     const std::string stackEnv = stack().stateDir + "/stack.env";
     foundation::testing::TemporaryDirectory root;
     const auto held = root / "held";
-    const Started first = start({VESKO_BINARY, "--headless", "--stack", stackEnv, "--documents",
-                                 held.string()},
-                                root / "first.err");
+    const Started first = start({SIGNED_IN_VESKO, "--headless", "--stack", stackEnv,
+                                 "--documents", held.string()},
+                                root / "first.err",
+                                {"KOVARA_TEST_USER=13800000003", "KOVARA_TEST_PASSWORD=123456"});
     ASSERT_GT(first.pid, 0);
-    const auto started = std::chrono::steady_clock::now();
-    while (!catches(first.pid, SIGTERM) && std::chrono::steady_clock::now() - started < 120s)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(catches(first.pid, SIGTERM));
+    // Running its main loop (it says "online" just before), its folder held.
+    if (!waitForLine(first.out, "online", 120s)) {
+        stopProcess(first.pid);
+        FAIL() << "the first app did not come online: " << readFile(root / "first.err");
+    }
+    ASSERT_TRUE(holdsFolder(first.pid, held)) << "the first app holds no lock on its folder";
     std::ofstream(root / "file") << "not a folder";
 
     struct Case {
@@ -314,8 +390,10 @@ TEST(ShellProcess, ASecondStartOnAHeldFolderOrAFileIsRefused) {
 }
 
 // TERM at random moments of a signed-in, online app: while it idles, amid a
-// burst of messages coming in, and a second TERM amid its exit. Every end is
-// an orderly one (0) or a forced one (its own status), never an abort, a
+// burst of messages coming in, and a second TERM amid its exit. A single
+// TERM ends it in order (0): its own watchdog ends an exit that outlasts its
+// bound, with the status of a forced end, so 0 says the exit kept within it.
+// A second TERM amid the exit may end it either way. Never an abort, a
 // sanitizer's report or a signal. The moments come from a seed the test
 // prints, so a failure can be replayed.
 TEST(ShellProcess, TermAtRandomMomentsNeverAborts) {
@@ -391,9 +469,16 @@ TEST(ShellProcess, TermAtRandomMomentsNeverAborts) {
                   << " ms\n";
         errors.join();
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << said;
-        EXPECT_TRUE(WEXITSTATUS(status) == 0 ||
-                    WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus)
-            << "status " << WEXITSTATUS(status) << "\n" << said;
+        if (moment == kExit)
+            EXPECT_TRUE(WEXITSTATUS(status) == 0 ||
+                        WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus)
+                << "status " << WEXITSTATUS(status) << "\n" << said;
+        else
+            EXPECT_EQ(WEXITSTATUS(status), 0)
+                << (WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus
+                        ? "the orderly exit outlasted its bound and was forced\n"
+                        : "")
+                << said;
         for (const char* abort : {"pure virtual", "terminate called", "Sanitizer", "runtime error"})
             EXPECT_EQ(said.find(abort), std::string::npos) << said;
     }
