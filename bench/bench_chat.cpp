@@ -554,7 +554,7 @@ BENCHMARK(BM_PagingMemoryOf2000)->Unit(benchmark::kMillisecond)->Iterations(benc
 
 // The heap set up as the app sets it up at its start.
 int main(int argc, char** argv) {
-    foundation::giveLargeBlocksTheirOwnMappings();
+    foundation::fixHeapBounds();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

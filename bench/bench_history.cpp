@@ -31,6 +31,7 @@
 #include "messaging/sync/HistoryImport.h"
 #include "messaging/sync/testing/HistoryZip.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/HeapSetup.h"
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/IMDBAction.h"
 #include "bench/Smoke.h"
@@ -246,7 +247,9 @@ BENCHMARK(BM_HistoryImportMeasured)->Iterations(bench::iterations(1))->UseManual
 
 }  // namespace
 
+// The heap set up as the app sets it up at its start.
 int main(int argc, char** argv) {
+    foundation::fixHeapBounds();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

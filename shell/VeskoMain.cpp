@@ -185,10 +185,10 @@ int veskoMain(int argc, char** argv) {
 }
 
 int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
-    // Before any other thread allocates: pictures made and dropped frame
-    // after frame go back to the system instead of leaving holes in the heap
+    // Before any other thread allocates: the heap's bounds for large blocks
+    // stay where they are set instead of moving as blocks are freed
     // (HeapSetup.h).
-    foundation::giveLargeBlocksTheirOwnMappings();
+    foundation::fixHeapBounds();
     ExitWatchdog& watchdog = exitWatchdog();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     auto parsed = parseCommandLine(

@@ -398,15 +398,17 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
     // The rows and the list rows of the file: all of them or none. Room
     // rows are recorded as received, as live reception records them: the
     // room's copy of an imported message (its history on entering, the
-    // server's delivery of what came while away) is then a repeat.
-    outcome.stored = store_.dbQueue().inTransaction([&](store::Database& db) {
-        if (store_.insertAllMessageToTable2(messages) != 0 ||
-            (!chatFile && store_.insertAllIDByarray(messages, db) != 0) ||
-            store_.updateAllMessageToTable1(listRowUpdates()) != 0 ||
-            store_.insertAllMessageToTable1(listRowInserts()) != 0)
-            return store::TransactionEnd::kRollback;
-        return store::TransactionEnd::kCommit;
-    });
+    // server's delivery of what came while away) is then a repeat. The
+    // file's pages stay in memory until the commit, and go after it.
+    outcome.stored =
+        store_.dbQueue().inBulkTransaction(kBulkWritePageCacheKiB, [&](store::Database& db) {
+            if (store_.insertAllMessageToTable2(messages) != 0 ||
+                (!chatFile && store_.insertAllIDByarray(messages, db) != 0) ||
+                store_.updateAllMessageToTable1(listRowUpdates()) != 0 ||
+                store_.insertAllMessageToTable1(listRowInserts()) != 0)
+                return store::TransactionEnd::kRollback;
+            return store::TransactionEnd::kCommit;
+        });
     if (!outcome.stored)
         outcome.messages = 0;
     return outcome;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,21 +39,40 @@ long heldFree() {
 // buffer, a photo), as a window placing pictures frame after frame does.
 // The exit status is the heap's free bytes grown, in MiB.
 int heldAfterPictureTurnover() {
-    if (!giveLargeBlocksTheirOwnMappings())
+    if (!fixHeapBounds())
         return 100;
+    using Picture = std::vector<std::uint32_t, OwnMappingAllocator<std::uint32_t>>;
     const long before = heldFree();
     std::free(filled(2u << 20));
-    std::vector<void*> pictures, rows;
+    std::vector<Picture> pictures;
+    std::vector<void*> rows;
+    pictures.reserve(200);
+    rows.reserve(200);
     for (int i = 0; i < 200; ++i) {
-        pictures.push_back(filled(kOwnMappingBytes + static_cast<std::size_t>(i % 7) * 37 * 1024));
+        const std::size_t bytes = kOwnMappingBytes + static_cast<std::size_t>(i % 7) * 37 * 1024;
+        pictures.emplace_back(bytes / 4, 0xff00ff00u);
+        keep(pictures.back().data());
         rows.push_back(filled(96));
     }
-    for (void* p : pictures)
-        std::free(p);
+    pictures.clear();
     const long held = heldFree() - before;
     for (void* p : rows)
         std::free(p);
     return static_cast<int>(std::min(held / (1 << 20), 99L));
+}
+
+// Whether a block of `size` made after the bounds are set is a mapping of
+// its own: 1 if so, 0 if it came from the heap.
+int ownMappingOf(std::size_t size) {
+    if (!fixHeapBounds())
+        return 100;
+    // glibc would raise its bound past the blocks below after this one.
+    std::free(filled(4u << 20));
+    const std::size_t mapped = mallinfo2().hblks;
+    void* block = filled(size);
+    const bool own = mallinfo2().hblks > mapped;
+    std::free(block);
+    return own ? 1 : 0;
 }
 
 // Resident anonymous memory of this process, in KiB.
@@ -96,6 +116,27 @@ TEST(HeapSetup, PicturesFreedAmongBlocksThatStayLeaveNoHeapHeld) {
         GTEST_SKIP() << "this build's allocator (a sanitizer's) has no such setting";
     // In a child of its own: the setting is the process's.
     EXPECT_EXIT(_exit(heldAfterPictureTurnover()), ::testing::ExitedWithCode(0), "");
+#else
+    GTEST_SKIP() << "not glibc";
+#endif
+}
+
+// A long text read from the store, or its layout, is used again from the
+// heap rather than mapped, zeroed and unmapped each time; a frame buffer
+// has a mapping of its own. (A block the heap's free top can hold comes
+// from there whatever its size, so the largest is beyond that.)
+TEST(HeapSetup, BlocksOfAFewHundredKilobytesStayInTheHeap) {
+#if defined(__GLIBC__)
+    if (!kHeapHasOwnMappingBound)
+        GTEST_SKIP() << "this build's allocator (a sanitizer's) has no such setting";
+    struct Case {
+        std::size_t size;
+        int own;
+    };
+    for (const Case c : {Case{96, 0}, Case{kOwnMappingBytes, 0}, Case{256u << 10, 0},
+                         Case{2 * kHeapTrimBytes, 1}}) {
+        EXPECT_EXIT(_exit(ownMappingOf(c.size)), ::testing::ExitedWithCode(c.own), "") << c.size;
+    }
 #else
     GTEST_SKIP() << "not glibc";
 #endif

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/HeapSetup.h"
+
 namespace media {
 
 // No picture is made larger than this (a quarter of a gigabyte of pixels):
@@ -56,11 +58,17 @@ std::uint32_t premultiply(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::u
 // The straight colour of a premultiplied pixel, as 0xAARRGGBB, rounded.
 std::uint32_t unpremultiply(std::uint32_t pixel);
 
+// A picture's pixels. Pictures of many sizes are made and dropped frame
+// after frame (placed, stretched, resized): from a size up they are mappings
+// of their own, given back whole when dropped, so they leave no holes in
+// the heap (foundation/HeapSetup.h).
+using Pixels = std::vector<std::uint32_t, foundation::OwnMappingAllocator<std::uint32_t>>;
+
 // A writable pixel buffer, used while a picture is being made.
 struct Bitmap {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;  // width * height, premultiplied ARGB
+    Pixels pixels;  // width * height, premultiplied ARGB
 
     Bitmap() = default;
     Bitmap(int w, int h, std::uint32_t fill = 0)

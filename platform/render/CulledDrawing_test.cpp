@@ -104,7 +104,9 @@ Picture drawnWhole() {
     return p;
 }
 
-int differingPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+// Of two rows of pixels (a picture's or a buffer's), how many differ.
+template <typename A, typename B>
+int differingPixels(const A& a, const B& b) {
     int n = 0;
     for (std::size_t i = 0; i < a.size(); ++i)
         n += a[i] != b[i] ? 1 : 0;

@@ -369,6 +369,17 @@ bool Database::inTransaction() const {
     return sqlite3_get_autocommit(db_) == 0;
 }
 
+std::int64_t Database::pageCacheBytes() const {
+    int current = 0, highest = 0;
+    if (sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0) != SQLITE_OK)
+        return 0;
+    return current;
+}
+
+void Database::releaseMemory() {
+    sqlite3_db_release_memory(db_);
+}
+
 foundation::Status Database::beginExclusive() {
     return execute("begin exclusive transaction");
 }

@@ -145,6 +145,11 @@ class Database {
     std::int64_t lastInsertRowId() const;
     bool inTransaction() const;
 
+    // Bytes of the file's pages the connection holds in memory now.
+    std::int64_t pageCacheBytes() const;
+    // Lets go of the cached pages no statement is using.
+    void releaseMemory();
+
     // "begin exclusive transaction" / "commit transaction" / "rollback transaction".
     foundation::Status beginExclusive();
     foundation::Status commit();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/foundation/HeapSetup.h"
+
 namespace store {
 
 foundation::Result<std::shared_ptr<DatabaseQueue>> DatabaseQueue::open(
@@ -97,6 +99,46 @@ bool DatabaseQueue::inTransaction(const std::function<TransactionEnd(Database&)>
         }
         done = true;
     });
+    return done;
+}
+
+namespace {
+
+// The bound `pragma cache_size` answers, in KiB (a positive value counts
+// pages).
+std::int64_t cacheKiBOf(Database& db, std::int64_t setting) {
+    if (setting <= 0)
+        return -setting;
+    return setting * db.queryInt("pragma page_size").value_or(4096) / 1024;
+}
+
+}  // namespace
+
+bool DatabaseQueue::inBulkTransaction(int cacheKiB,
+                                      const std::function<TransactionEnd(Database&)>& block) {
+    bool done = false;
+    bool raised = false;
+    queue_->sync([&] {
+        if (!db_ || db_->inTransaction()) {
+            done = inTransaction(block);
+            return;
+        }
+        Database& db = *db_;
+        const std::optional<std::int64_t> resting = db.queryInt("pragma cache_size");
+        raised = resting && cacheKiBOf(db, *resting) < cacheKiB &&
+                 db.exec("pragma cache_size = " + std::to_string(-cacheKiB)).isOk();
+        done = inTransaction(block);
+        if (!raised || !db_)
+            return;
+        // Back to the bound the store keeps at rest; a failure here leaves
+        // the larger cache, which costs memory, not data.
+        (void)db.exec("pragma cache_size = " + std::to_string(*resting));
+        db.releaseMemory();
+    });
+    // The freed pages were the store's thread's blocks among others: the
+    // heap would keep them.
+    if (raised)
+        foundation::returnFreePagesToSystem();
     return done;
 }
 

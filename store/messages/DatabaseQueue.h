@@ -33,6 +33,13 @@ class DatabaseQueue {
     // false after a rollback, when the transaction could not be begun (the
     // block then did not run) or when the commit failed (rolled back).
     bool inTransaction(const std::function<TransactionEnd(Database&)>& block);
+    // inTransaction for a write of many pages (a history import): the
+    // connection may keep up to `cacheKiB` of the file's pages while the
+    // transaction runs, so its pages are not written out and read back
+    // before the commit, and after it the cache is back at its bound with
+    // its pages let go and handed back to the system. Inside another
+    // transaction it is a savepoint of that one, under that one's bound.
+    bool inBulkTransaction(int cacheKiB, const std::function<TransactionEnd(Database&)>& block);
 
     // Closes the connection once the blocks before it have run; the file can
     // then be removed. A block handed in afterwards does not run, and a

@@ -99,6 +99,50 @@ TEST_F(DatabaseTest, NestedTransactionRollsBackOnlyItself) {
     EXPECT_EQ(rows(), 1);
 }
 
+// A write of many pages may keep them in memory while it runs; after it,
+// committed or not, the connection is back at its bound and holds none of
+// them.
+TEST_F(DatabaseTest, ABulkTransactionHoldsItsPagesOnlyWhileItRuns) {
+    constexpr int kRestingKiB = 256, kBulkKiB = 8192;
+    const std::string row(1000, 'x');
+    for (const TransactionEnd end : {TransactionEnd::kCommit, TransactionEnd::kRollback}) {
+        queue->inDatabase([&](Database& db) {
+            ASSERT_TRUE(db.exec("pragma cache_size = -" + std::to_string(kRestingKiB)).isOk());
+        });
+        std::int64_t heldWhileRunning = 0;
+        const bool committed = queue->inBulkTransaction(kBulkKiB, [&](Database& db) {
+            EXPECT_EQ(db.queryInt("pragma cache_size"), -kBulkKiB);
+            for (int i = 0; i < 4000; ++i)
+                EXPECT_TRUE(
+                    db.execute("insert into T(v) values(?)", {row + std::to_string(i)}).isOk());
+            heldWhileRunning = db.pageCacheBytes();
+            return end;
+        });
+        EXPECT_EQ(committed, end == TransactionEnd::kCommit);
+        // About 4 MB of rows, all of them in memory until the end.
+        EXPECT_GT(heldWhileRunning, 3 << 20);
+        queue->inDatabase([&](Database& db) {
+            EXPECT_EQ(db.queryInt("pragma cache_size"), -kRestingKiB);
+            EXPECT_LT(db.pageCacheBytes(), 64 << 10);
+        });
+    }
+    EXPECT_EQ(rows(), 4000);
+}
+
+// Inside a transaction it is a savepoint under that one's bound.
+TEST_F(DatabaseTest, ABulkTransactionInsideAnotherKeepsThatOnesBound) {
+    EXPECT_TRUE(queue->inTransaction([&](Database& db) {
+        EXPECT_TRUE(db.exec("insert into T(v) values('outer')").isOk());
+        EXPECT_FALSE(queue->inBulkTransaction(8192, [](Database& inner) {
+            EXPECT_NE(inner.queryInt("pragma cache_size"), -8192);
+            EXPECT_TRUE(inner.exec("insert into T(v) values('inner')").isOk());
+            return TransactionEnd::kRollback;
+        }));
+        return TransactionEnd::kCommit;
+    }));
+    EXPECT_EQ(rows(), 1);
+}
+
 // The fault a full disk brings: writes fail as SQLITE_FULL, reads go on, a
 // transaction in which a write failed leaves nothing, and writes work again
 // once the fault ends.
@@ -256,7 +300,11 @@ TEST_F(DatabaseTest, WorkHandedToAClosedQueueCountsAsAStorageFailure) {
     queue->close();
     queue->inDatabase([](Database&) { ADD_FAILURE(); });
     EXPECT_FALSE(queue->inTransaction([](Database&) { return TransactionEnd::kCommit; }));
-    EXPECT_EQ(queue->storageFailures(), 2u);
+    EXPECT_FALSE(queue->inBulkTransaction(8192, [](Database&) {
+        ADD_FAILURE();
+        return TransactionEnd::kCommit;
+    }));
+    EXPECT_EQ(queue->storageFailures(), 3u);
 }
 
 TEST_F(DatabaseTest, OpeningAFolderFails) {

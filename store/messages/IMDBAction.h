@@ -49,6 +49,9 @@ inline constexpr std::string_view kIMDBCurrentVersionKey = "IM_DB_Current_Versio
 inline constexpr int kIMDBCurrentVersion = 10;
 // At most this much of the file's pages stays in the store's memory.
 inline constexpr int kPageCacheKiB = 1024;
+// What a bulk write (a history import's file) may hold while it runs, given
+// back when it commits (store::DatabaseQueue::inBulkTransaction).
+inline constexpr int kBulkWritePageCacheKiB = 8192;
 
 class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
   public:
