@@ -776,6 +776,44 @@ TEST_F(IMInfo, RoomMembersAreQueriedAndRefreshed) {
     EXPECT_EQ(drawer->dataSource().size(), 2u);  // the drawer keeps its rows
 }
 
+// The expert a rating rates is the one who was asked, in whatever order the
+// room's sync and the invitations stored the member rows: never the user,
+// never the owner who asked. Several experts: the last one, as before.
+TEST_F(IMInfo, TheExpertIsTheOneAskedWhateverOrderTheMembersWereStored) {
+    constexpr const char* kMe = "13800000004";
+    struct Member {
+        const char* mobile;
+        const char* role;
+    };
+    const struct {
+        const char* name;
+        std::vector<Member> stored;
+        const char* expert;
+    } cases[] = {
+        {"owner first", {{kMe, "owner"}, {"13800000002", "member"}}, "13800000002"},
+        {"owner last", {{"13800000002", "member"}, {kMe, "owner"}}, "13800000002"},
+        {"two experts", {{"13800000002", "member"}, {kMe, "owner"}, {"13800000003", "member"}},
+         "13800000003"},
+        {"another owner", {{kMe, "member"}, {"13800000002", "member"}, {"13800000001", "owner"}},
+         "13800000002"},
+        {"nobody else", {{kMe, "owner"}}, ""},
+    };
+    env.app().setUserMobile(kMe);
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string room = "dv_2_" + std::string(kMe) + "_0_" + std::to_string(++n);
+        for (const auto& m : c.stored)
+            ASSERT_EQ(store->insertNewMember(room, "member", m.mobile, m.role), 0);
+        open("room", room, "讨论组");
+        EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), c.expert) << c.name;
+        // The room's sync rewrites the rows and the expert is chosen again.
+        center.post("ThisRoomMemberChanged", {{"roomJID", room}, {"operType", "refreshView"}});
+        EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), c.expert) << c.name;
+        nav->popToRootViewController(false);
+        settle();
+    }
+}
+
 TEST_F(IMInfo, OneToOneMembersAreThePeer) {
     std::vector<foundation::Json> queries;
     memberQuery = [&](const foundation::Json& q) { queries.push_back(q); };
