@@ -814,6 +814,51 @@ TEST_F(IMInfo, TheExpertIsTheOneAskedWhateverOrderTheMembersWereStored) {
     }
 }
 
+// A sent message takes the server's time of its sending (a resend's is later
+// than the messages sent while it waited): the open chat shows the rows in
+// the order, and with the date lines, that opening the chat again shows.
+TEST_F(IMInfo, AMessageThatTookTheServersTimeIsWhereReopeningPutsIt) {
+    const struct {
+        const char* name;
+        const char* date;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"resent after three others", "2026-01-05 09:30:00", {"m1", "m2", "m3", "m0"}},
+        {"among them", "2026-01-05 08:02:30", {"m1", "m2", "m0", "m3"}},
+        {"where it was", "2026-01-05 08:00:30", {"m0", "m1", "m2", "m3"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string peer = "1390000010" + std::to_string(++n);
+        for (int i = 0; i < 4; ++i)
+            storeMessage("chat", peer, "m" + std::to_string(i), "第" + std::to_string(i) + "条", "1", i * 60);
+        open("chat", peer);
+        ASSERT_EQ(shownIds(), (std::vector<std::string>{"m0", "m1", "m2", "m3"}));
+        // As the engine does on the receipt: the store first, then the chat.
+        ASSERT_EQ(store->changeDate(std::string(c.date), std::string("m0")), 0);
+        center.post("IMchangeMessageDate", foundation::Json::array({"m0", c.date}));
+        settle();
+        EXPECT_EQ(shownIds(), c.order);
+        std::vector<bool> dateLines;
+        for (const auto& row : chat->core().rows().rows())
+            dateLines.push_back(row.isShowMsgDate);
+        const int last = chat->core().rows().size() - 1;
+        EXPECT_EQ(chat->core().rows().row(last).mMessageID, c.order.back());
+        ASSERT_NE(chat->core().tableView()->cellForRow({0, last}), nullptr);
+        nav->popToRootViewController(false);
+        settle();
+        open("chat", peer);
+        EXPECT_EQ(shownIds(), c.order);
+        std::vector<bool> reopened;
+        for (const auto& row : chat->core().rows().rows())
+            reopened.push_back(row.isShowMsgDate);
+        EXPECT_EQ(dateLines, reopened);
+        nav->popToRootViewController(false);
+        settle();
+    }
+}
+
 TEST_F(IMInfo, OneToOneMembersAreThePeer) {
     std::vector<foundation::Json> queries;
     memberQuery = [&](const foundation::Json& q) { queries.push_back(q); };
