@@ -125,6 +125,13 @@ void MineViewController::viewWillAppear(bool animated) {
                                  });
     reloadViewUnLook();
     mineTableView_->reloadData();
+    // The page lives as long as the tab bar; the next account's page starts
+    // at its top, not where the previous account left it.
+    const std::string mobile = context_.app->getUserMobile();
+    if (mobile != shownMobile_) {
+        shownMobile_ = mobile;
+        mineTableView_->setContentOffset({0, -mineTableView_->contentInset().top});
+    }
     // Under a see-through tab bar the last row (signing out) must scroll clear of it.
     ui::EdgeInsets inset = mineTableView_->contentInset();
     ui::TabBarController* tabs = tabBarController();

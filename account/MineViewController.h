@@ -147,6 +147,8 @@ class MineViewController : public ui::ViewController,
     AccountContext context_;
     Routes routes_;
     std::string userWelfareId_;
+    // Whose page the table was last scrolled on: the page outlives a sign-out.
+    std::string shownMobile_;
     int redPacketsCount_ = 0;
     std::vector<std::vector<Row>> sections_;
     std::string selectType_;

@@ -156,6 +156,26 @@ TEST_F(MinePageTest, LastRowScrollsClearOfTheTabBar) {
     EXPECT_DOUBLE_EQ(screen->mineTableView()->contentInset().bottom, ui::TabBar::kHeight);
 }
 
+// The page outlives a sign-out: the next account's page opens at its top,
+// the same account's where it was left.
+TEST_F(MinePageTest, TheNextAccountsPageOpensAtItsTop) {
+    struct Case {
+        const char* next;
+        bool kept;
+    };
+    for (const Case& c : {Case{testing::kMobile, true}, Case{"13800000003", false}}) {
+        SCOPED_TRACE(c.next);
+        signInUser();
+        open();
+        ui::TableView& table = *screen->mineTableView();
+        table.setContentOffset({0, 20});
+        screen->viewWillDisappear(false);
+        signInUser(c.next);
+        screen->viewWillAppear(false);
+        EXPECT_DOUBLE_EQ(table.contentOffset().y, c.kept ? 20 : -table.contentInset().top);
+    }
+}
+
 TEST_F(MinePageTest, PersonRowShowsTheNumberWithPlusForDoubleZero) {
     EXPECT_EQ(MineViewController::shownMobile("00254712345678"), "+254712345678");
     EXPECT_EQ(MineViewController::shownMobile("13800000001"), "13800000001");

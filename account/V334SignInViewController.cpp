@@ -271,6 +271,7 @@ void V334SignInViewController::viewDidLoad() {
     listTableView_->setDelegate(this);
     TDMobileText_->setDelegate(this);
     TDPasscodeText_->setDelegate(this);
+    sivcNumTextField_->setDelegate(&numberField_);
 
     std::weak_ptr<V334SignInViewController> weak = self();
     auto on = [weak](void (V334SignInViewController::*action)()) {

@@ -25,6 +25,7 @@
 #include "account/AccountContext.h"
 #include "account/AccountKeys.h"
 #include "account/CountryCodeViewController.h"
+#include "account/SignInNumberField.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Timer.h"
@@ -217,6 +218,7 @@ class V334SignInViewController : public ui::ViewController,
     std::shared_ptr<ui::View> passwordForm_;
     std::shared_ptr<ui::Button> sivcCountryCodeBtn_;
     std::shared_ptr<ui::TextField> sivcNumTextField_;
+    SignInNumberField numberField_{[this] { return signInCountryCode_; }};
     std::shared_ptr<ui::TextField> sivcPwdTextField_;
     std::shared_ptr<ui::Button> SignInBtn_;
     std::shared_ptr<ui::Button> RegisterBtn_;

@@ -376,6 +376,42 @@ TEST_F(SignInScreenTest, APickedCountryChangesTheUserName) {
     EXPECT_EQ(services->countryCode().getUserCountryCode(), "0044");
 }
 
+// The screen stays for the next sign-in and its password form keeps the
+// number that signed in last. Typed key by key, the next number replaces a
+// kept one, and the field never holds more digits than a number has.
+TEST_F(SignInScreenTest, TheNextNumberTypedReplacesTheKeptOneAndStopsAtANumbersLength) {
+    const struct {
+        const char* code;
+        const char* kept;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"+86", "13800000002", "13800000003", "13800000003"},  // the last account's number
+        {"+86", "", "1380000000399", "13800000003"},           // no twelfth digit
+        {"+86", "1380", "000000399", "13800000003"},           // a beginning is typed on
+        {"+44", "", "7700900123456789012345", "77009001234567890123"},
+    };
+    screen->showForm(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.kept);
+        screen->selectCountryCode(c.code, "");
+        screen->view()->endEditing(true);
+        screen->sivcNumTextField()->setText(c.kept);
+        ui::testing::tap(*screen->sivcNumTextField());
+        for (const char key : std::string(c.typed))
+            ui::Keyboard::shared().insertText(std::string(1, key));
+        EXPECT_EQ(screen->sivcNumTextField()->text(), c.shown);
+    }
+    // Deleting always works, even from a number set longer than that.
+    screen->view()->endEditing(true);
+    screen->selectCountryCode("+86", "");
+    screen->sivcNumTextField()->setText("1380000000312");
+    ui::testing::tap(*screen->sivcNumTextField());
+    screen->sivcNumTextField()->setSelectedRange({13, 0});
+    ui::Keyboard::shared().deleteBackward();
+    EXPECT_EQ(screen->sivcNumTextField()->text(), "138000000031");
+}
+
 TEST_F(SignInScreenTest, ThePasswordFormsRefusalsUseItsOwnButton) {
     screen->showForm(1);
     screen->onClickSignInBtn();

@@ -211,6 +211,68 @@ BENCHMARK(BM_StoreReceivedMessages)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// ---- Opening: the store is known sound before it takes anything ----
+
+// A store of 100,000 messages in 1,000 conversations, with their conversation
+// rows, opened as the app opens it (every page read and checked, the tables
+// made sure of, the upgrade mark read) against a bare open that reads the
+// schema and sets the same pragmas. The files' pages are in the system's
+// cache for both, as for an app started again.
+void BM_OpenStore(benchmark::State& state) {
+    const long count = state.range(0);
+    const long conversations = 1000;
+    const auto file = app().file("IM_open.db");
+    app().open(file.filename().string()).reset();
+    {
+        sqlite3* db = openBare(file);
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert;
+        sqlite3_prepare_v2(db, kBareInsert, -1, &insert, nullptr);
+        for (long i = 0; i < count; ++i)
+            insertBare(insert, messageAt(i, conversations), "0");
+        sqlite3_finalize(insert);
+        sqlite3_exec(db,
+                     "insert into Message_List_Table(Mode, JID, Title, Subtitle, Date, Look, "
+                     "Style, Num) select Mode, coalesce(nullif(RoomJID, 'XMPP_MODE_IS_CHAT'), "
+                     "PhoneJID), 'kovara', Message, max(Date), '0', '1', '0' from "
+                     "Message_Info_Table group by 2",
+                     nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    double appSeconds = 0, baselineSeconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            auto store = IMDBAction::openFile(file, app().services);
+            benchmark::DoNotOptimize(store.isOk());
+        }
+        const double appTime = secondsSince(start);
+        appSeconds += appTime;
+
+        start = std::chrono::steady_clock::now();
+        sqlite3* db = openBare(file);
+        sqlite3_stmt* schema;
+        sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &schema, nullptr);
+        while (sqlite3_step(schema) == SQLITE_ROW)
+            benchmark::DoNotOptimize(sqlite3_column_int(schema, 0));
+        sqlite3_finalize(schema);
+        sqlite3_close(db);
+        baselineSeconds += secondsSince(start);
+        state.SetIterationTime(appTime);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["app_ms"] = appSeconds * 1e3 / iterations;
+    state.counters["baseline_ms"] = baselineSeconds * 1e3 / iterations;
+    state.counters["ratio"] = appSeconds > 0 ? baselineSeconds / appSeconds : 0;
+    state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+}
+BENCHMARK(BM_OpenStore)
+    ->Arg(bench::sized(100000, 500))
+    ->Iterations(bench::iterations(10))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // ---- Reads from a large database ----
 
 const long kBigMessages = bench::sized(1000000, 5000);

@@ -397,6 +397,7 @@ void BM_StreamHostileStanza(benchmark::State& state) {
         config.user = "13800000001";
         config.password = "123456";
         config.resource = "phone";
+        config.requireTls = false;  // the bench's own plain server
         config.pingInterval = {};
         if (!stream.connect(config).isOk() || !server.signIn()) {
             state.SkipWithError("cannot sign in to the fake server");

@@ -18,6 +18,9 @@ namespace {
 const ui::Color kCurrent = ui::Color::rgb255(52, 200, 148);
 const ui::Color kOther = ui::Color::rgb255(153, 153, 153);
 const ui::Color kPanel = ui::Color::rgb255(51, 51, 51, 0.95);
+// The screen under the open list is dimmed: it is out of reach until the
+// panel closes, and a tap there closes it.
+const ui::Color kDimmed = ui::Color::black().withAlpha(0.4);
 
 std::shared_ptr<ui::Button> makeHalf() {
     auto half = std::make_shared<ui::Button>();
@@ -101,6 +104,7 @@ TDShowAllDeptsView::TDShowAllDeptsView() {
     table_->setDelegate(this);
     addSubview(table_);
     gesView_ = std::make_shared<ui::View>();
+    gesView_->setBackgroundColor(kDimmed);
     gesView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
         [this](ui::GestureRecognizer&) { tapBgViewAction(); }));
     addSubview(gesView_);

@@ -77,10 +77,12 @@ TEST_F(AllDepts, ASecondToggleDuringTheSlideIsIgnored) {
     EXPECT_FALSE(panel->isOpen());
 }
 
-TEST_F(AllDepts, ATapBelowTheListAsksToHide) {
+TEST_F(AllDepts, TheScreenBelowTheListIsDimmedAndATapThereAsksToHide) {
     open();
     ASSERT_GT(panel->gesView()->frame().height(), 0);
     EXPECT_EQ(panel->gesView()->frame().y(), 3 * TDShowAllDeptsView::kRowHeight);
+    // The screen below the open list is dimmed, not left as if in reach.
+    EXPECT_GT(panel->gesView()->backgroundColor().a, 0.2);
     ui::testing::tap(*panel->gesView());
     ui.advance(0.5);
     EXPECT_EQ(hides, 1);

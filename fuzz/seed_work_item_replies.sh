@@ -5,6 +5,10 @@
 # them, then each screen's reply asked for and written behind the byte that
 # picks its screens in work_item_replies.cpp.
 #
+# It writes into the corpus that git tracks (a seed of the same name is
+# replaced): look at `git status fuzz/corpus` afterwards and commit what
+# should stay.
+#
 #   fuzz/seed_work_item_replies.sh build/dev
 
 set -euo pipefail
@@ -14,6 +18,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 devserver="$build/tools/devserver/devserver"
 out="$root/fuzz/corpus/work_item_replies"
 [ -x "$devserver" ] || { echo "seed: $devserver is not built" >&2; exit 1; }
+echo "seed: writing into $out, which git tracks (replacing seeds of the same name)"
 
 state="$(mktemp -d)"
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
@@ -86,4 +91,4 @@ seed 5 notice_list "$notices"
 notice="$(printf '%s' "$notices" | python3 -c 'import json, sys; l = json.load(sys.stdin).get("list", []); print(l[0].get("ID", "") if l else "")')"
 seed 5 notice_detail "$(rest questionservice/shownoticemessage "{\"id\":\"$notice\"}")"
 seed 5 bulletins "$(rest afficheService/qryAllAffiche '{"start":"1","rows":"10"}')"
-echo "seed: $(ls "$out" | wc -l) replies in $out"
+echo "seed: $(ls "$out" | wc -l) replies in $out; git status fuzz/corpus shows what changed"

@@ -199,19 +199,25 @@ void NoticeCell::layoutSubviews() {
     for (ui::View* kind : {danTextView_.get(), duoTextView_.get(), duoPictureTextView_.get()})
         kind->setFrame(n);
     danTextLabel_->setFrame({kMarkupX, 0, kMarkupWidth, 0});
-    // One picture: the picture at the left, the text beside it.
+    // The text is as high as it is, from the top: a label drawn over the
+    // whole row would centre it far below the picture beside it.
+    const auto textHeight = [this](double width) {
+        const auto& text = duoTextLabel_->attributedText();
+        return text ? std::ceil(ui::TextMeasurer::current().size(*text, width).height) : 0.0;
+    };
+    // One picture: the picture at the left, the text beside it from its top.
     duoImageView_->setFrame({5, 5, kThumbnail, kThumbnail});
-    if (!duoTextView_->isHidden())
-        duoTextLabel_->setFrame({kThumbnail + 15, 5, std::max(0.0, n.width() - kThumbnail - 20),
-                                 std::max(0.0, n.height() - 10)});
+    if (!duoTextView_->isHidden()) {
+        const double width = std::max(0.0, n.width() - kThumbnail - 20);
+        duoTextLabel_->setFrame(
+            {kThumbnail + 15, 5, width, std::min(textHeight(width), std::max(0.0, n.height() - 10))});
+    }
     // Several: the text over a strip of them.
     if (!duoPictureTextView_->isHidden()) {
         const double strip = kThumbnail + 10;
         const double width = std::max(0.0, n.width() - 20);
-        const double text = duoTextLabel_->attributedText()
-                                ? std::ceil(ui::TextMeasurer::current().size(*duoTextLabel_->attributedText(), width).height)
-                                : 0;
-        duoTextLabel_->setFrame({10, 5, width, std::min(text, std::max(0.0, n.height() - strip - 10))});
+        duoTextLabel_->setFrame(
+            {10, 5, width, std::min(textHeight(width), std::max(0.0, n.height() - strip - 10))});
         imageScrollView_->setFrame({0, n.height() - strip, n.width(), strip});
         double x = 5;
         for (const auto& t : thumbnails_) {

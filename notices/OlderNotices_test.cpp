@@ -2,6 +2,8 @@
 // hands its rows over to: what they ask, show and send, and snapshots of both
 // (UPDATE_SNAPSHOTS=1 rewrites them).
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "media/TDBigImageViewController.h"
@@ -146,6 +148,37 @@ TEST_F(OlderNotices, TheListShowsDatesAndMarkedTextAndHandsARowOver) {
     server->answer("shownoticeandrole", {{"status", "1"}});
     EXPECT_EQ(table.numberOfRows(0), 3);
     EXPECT_TRUE(alerts.empty());
+}
+
+// A notice with one picture, as the operator's newest often is: its text
+// stands beside the picture from the picture's top, however tall the row.
+TEST_F(OlderNotices, ARowWithOnePictureHasItsTextBesideThePictureFromItsTop) {
+    auto list = show(std::make_shared<NoticeViewController>(context()));
+    server->answer("shownoticeandrole",
+                   {{"status", "0"},
+                    {"announceList",
+                     Json::array({{{"ID", "N5"}, {"announce_date", "2026-01-05 08:30:00"},
+                                   {"announce_desc", "新版值班表已发布，请各位专家查看。"},
+                                   {"announce_images", Json::array({{{"thumbnail", "http://127.0.0.1:1/s5.png"},
+                                                                     {"original", "http://127.0.0.1:1/b5.png"}}})}},
+                                  {{"ID", "N1"}, {"announce_date", "2026-01-02 09:00:00"},
+                                   {"announce_desc", "本周六凌晨系统升级。"},
+                                   {"announce_images", Json::array()}}})}});
+    ui.advance(0.5);
+    ui::TableView& table = *list->noticeListtable();
+    ASSERT_EQ(table.numberOfRows(0), 2);
+    auto* row = dynamic_cast<NoticeCell*>(table.cellForRow({0, 0}));
+    ASSERT_NE(row, nullptr);
+    row->layoutIfNeeded();
+    EXPECT_FALSE(row->DuoTextView()->isHidden());
+    const ui::Rect text = row->duoTextLabel()->frame();
+    EXPECT_DOUBLE_EQ(text.y(), 5);
+    EXPECT_DOUBLE_EQ(text.x(), NoticeCell::kThumbnail + 15);
+    const double measured = std::ceil(
+        ui::TextMeasurer::current().size(*row->duoTextLabel()->attributedText(), text.width()).height);
+    EXPECT_DOUBLE_EQ(text.height(), measured);
+    EXPECT_LT(text.maxY(), 5 + NoticeCell::kThumbnail);
+    EXPECT_TRUE(matches("older_notice_list_one_picture"));
 }
 
 TEST_F(OlderNotices, TheNoticeListOpensTheOlderListFromItsBar) {

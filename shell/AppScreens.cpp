@@ -143,8 +143,9 @@ class StandardScreens final : public AppScreens {
         return context;
     }
 
-    // The home tab. The screens its launcher opens stand in until their own
-    // issues build them; each gets the close button of a presented screen.
+    // The home tab. Its launcher presents the ask screen, find-expert and
+    // the other main actions; each gets the close button of a presented
+    // screen.
     std::shared_ptr<ui::ViewController> makeHome() const {
         MySingleton* app = lists_.app ? lists_.app : &MySingleton::instance();
         home::HomeContext context;

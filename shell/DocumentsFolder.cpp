@@ -22,7 +22,7 @@ std::string quoted(const std::filesystem::path& p) {
 
 Status unwritable(const std::filesystem::path& folder, int error, FolderRefusal* refusal) {
     if (refusal)
-        *refusal = {FolderRefusal::Reason::kUnwritable, folder, std::strerror(error)};
+        *refusal = {FolderRefusal::Reason::kUnwritable, folder, error};
     return Status::error("the documents folder " + quoted(folder) + " cannot be written (" +
                          std::strerror(error) +
                          "); the app keeps its messages and settings there: make it writable "
@@ -48,21 +48,21 @@ int probeWrite(const std::filesystem::path& folder) {
 
 foundation::Result<DocumentsFolderLock> DocumentsFolderLock::claim(
     const std::filesystem::path& folder, FolderRefusal* refusal) {
-    auto refuse = [&](FolderRefusal::Reason reason, std::string cause, Status status) {
+    auto refuse = [&](FolderRefusal::Reason reason, int error, Status status) {
         if (refusal)
-            *refusal = {reason, folder, std::move(cause)};
+            *refusal = {reason, folder, error};
         return status;
     };
     std::error_code ec;
     const auto status = std::filesystem::status(folder, ec);
     if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
-        return refuse(FolderRefusal::Reason::kNotAFolder, {},
+        return refuse(FolderRefusal::Reason::kNotAFolder, 0,
                       Status::error("the documents folder " + quoted(folder) +
                                     " is a file, not a folder; move it away or start with "
                                     "--documents <another folder>"));
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        return refuse(FolderRefusal::Reason::kCannotMake, ec.message(),
+        return refuse(FolderRefusal::Reason::kCannotMake, ec.value(),
                       Status::error("cannot make the documents folder " + quoted(folder) + " (" +
                                     ec.message() + "); start with --documents <another folder>"));
     }
@@ -77,7 +77,7 @@ foundation::Result<DocumentsFolderLock> DocumentsFolderLock::claim(
         if (error != EWOULDBLOCK)
             return unwritable(folder, error, refusal);
         return refuse(
-            FolderRefusal::Reason::kHeld, {},
+            FolderRefusal::Reason::kHeld, 0,
             Status::error("the documents folder " + quoted(folder) +
                           " is in use by another vesko; one app runs on a folder at a time: "
                           "end that one, or start this one with --documents <another folder>"));

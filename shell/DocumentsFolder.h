@@ -22,8 +22,9 @@ struct FolderRefusal {
     enum class Reason { kHeld, kNotAFolder, kCannotMake, kUnwritable };
     Reason reason = Reason::kUnwritable;
     std::filesystem::path folder;
-    // The system's word for an error (strerror), when one caused it.
-    std::string cause;
+    // The system's error number (errno) that caused it, 0 for none; the
+    // alert says it in the app's words.
+    int error = 0;
 };
 
 class DocumentsFolderLock {

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -132,6 +134,28 @@ TEST(DocumentsFolder, AFolderTheAppCannotHaveIsRefusedWithTheReason) {
         EXPECT_THAT(outcome.alert, ::testing::HasSubstr("“" + folder.string() + "”"));
         EXPECT_THAT(outcome.alert, ::testing::HasSubstr("--documents"));
         held.reset();
+    }
+}
+
+// The alert gives the system's cause in the app's words, never its English.
+TEST(DocumentsFolder, TheAlertSaysTheCauseInTheAppsWords) {
+    struct Case {
+        FolderRefusal::Reason reason;
+        int error;
+        const char* says;
+    };
+    const Case cases[] = {
+        {FolderRefusal::Reason::kUnwritable, EROFS, "无法写入（只读文件系统）"},
+        {FolderRefusal::Reason::kUnwritable, EACCES, "无法写入（没有权限）"},
+        {FolderRefusal::Reason::kCannotMake, ENOTDIR, "（路径中有一个文件）"},
+        {FolderRefusal::Reason::kCannotMake, ENOSPC, "（存储空间已满）"},
+        {FolderRefusal::Reason::kUnwritable, EXDEV, "（系统错误 18）"},
+        {FolderRefusal::Reason::kUnwritable, 0, "无法写入，"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = folderRefusalText({c.reason, "/srv/kovara", c.error});
+        EXPECT_THAT(text, ::testing::HasSubstr(c.says));
+        EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(std::strerror(c.error))));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "shell/FolderRefusalAlert.h"
 
+#include <cerrno>
+#include <string>
 #include <utility>
 
 #include "platform/foundation/DeviceInfo.h"
@@ -31,8 +33,41 @@ std::string quoted(const std::filesystem::path& folder) {
     return "“" + folder.string() + "”";
 }
 
-std::string because(const std::string& cause) {
-    return cause.empty() ? std::string() : "（" + cause + "）";
+// The causes a person starting the app can act on, in the app's words; the
+// system's own text is English and says nothing more.
+std::string because(int error) {
+    const char* cause = nullptr;
+    switch (error) {
+        case 0:
+            return {};
+        case EROFS:
+            cause = "只读文件系统";
+            break;
+        case EACCES:
+        case EPERM:
+            cause = "没有权限";
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            cause = "存储空间已满";
+            break;
+        case ENOTDIR:
+            cause = "路径中有一个文件";
+            break;
+        case ENOENT:
+            cause = "路径不存在";
+            break;
+        case ENAMETOOLONG:
+        case ELOOP:
+            cause = "路径无效";
+            break;
+        case EIO:
+            cause = "读写出错";
+            break;
+        default:
+            return "（系统错误 " + std::to_string(error) + "）";
+    }
+    return std::string("（") + cause + "）";
 }
 
 }  // namespace
@@ -47,12 +82,12 @@ std::string folderRefusalText(const FolderRefusal& refusal) {
             return quoted(refusal.folder) + "是一个文件，不是文件夹，" + app +
                    "无法在此保存聊天记录和设置。请移走该文件，" + kElsewhere;
         case FolderRefusal::Reason::kCannotMake:
-            return "无法创建文件夹" + quoted(refusal.folder) + because(refusal.cause) + "。请" +
+            return "无法创建文件夹" + quoted(refusal.folder) + because(refusal.error) + "。请" +
                    kElsewhere;
         case FolderRefusal::Reason::kUnwritable:
             break;
     }
-    return "文件夹" + quoted(refusal.folder) + "无法写入" + because(refusal.cause) + "，" + app +
+    return "文件夹" + quoted(refusal.folder) + "无法写入" + because(refusal.error) + "，" + app +
            "无法在此保存聊天记录和设置。请使其可以写入，" + kElsewhere;
 }
 

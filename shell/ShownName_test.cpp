@@ -53,7 +53,8 @@ TEST(ShownName, EveryEnglishKeyTheAppLooksUpHasItsChineseWords) {
     const std::regex lookup(R"re((?:localizedString|\bL)\("([ -~]*[A-Za-z][ -~]*)"\))re");
     std::vector<std::string> missing;
     for (const char* folder : {"account", "app", "chat", "experts", "home", "media", "questions",
-                               "shell", "ui", "messaging", "net"}) {
+                               "shell", "ui", "messaging", "net", "processes", "projects",
+                               "business", "community", "notices"}) {
         const auto root = std::filesystem::path(APP_SOURCE_DIR) / folder;
         if (!std::filesystem::exists(root))
             continue;

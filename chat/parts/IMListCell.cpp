@@ -1,5 +1,8 @@
 #include "chat/parts/IMListCell.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "chat/parts/TextValue.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/TextMeasurer.h"
@@ -105,4 +108,13 @@ void IMListCell::layoutSubviews() {
     // The time keeps to the right edge whatever the table's width.
     const double width = contentView()->bounds().width();
     time_->setFrame({width - 80, 9, 70, 18});
+    // A room's member count follows its name, on the name's line: standing
+    // apart by the time it would read as one more unread count.
+    const ui::Rect title = title_->frame();
+    const auto& measurer = ui::TextMeasurer::current();
+    const double numWidth = num_->text().empty() ? 0 : std::ceil(measurer.size(num_->text(), num_->font()).width);
+    const double room = std::max(0.0, time_->frame().x() - kNumGap - title.x() - (numWidth > 0 ? numWidth + kNumGap : 0));
+    const double titleWidth = std::min(room, std::ceil(measurer.size(title_->text(), title_->font()).width));
+    title_->setFrame({title.x(), title.y(), titleWidth, title.height()});
+    num_->setFrame({title.x() + titleWidth + kNumGap, title.y(), numWidth, title.height()});
 }

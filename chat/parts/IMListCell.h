@@ -20,6 +20,8 @@ class IMListCell : public ui::TableViewCell {
     static constexpr double kRowHeight = 65;
     // The badge text is centred on this x before its per-size shift.
     static constexpr double kBadgeCentreX = 55;
+    // Between a room's name and its member count beside it.
+    static constexpr double kNumGap = 6;
 
     explicit IMListCell(std::string reuseIdentifier = "ListCell");
 

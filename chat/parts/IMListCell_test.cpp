@@ -56,4 +56,38 @@ TEST(IMListCell, ACountAsTextGivesTheSameBadgeAsTheNumber) {
     EXPECT_TRUE(asText.badgeLabel()->isHidden());
 }
 
+// A room's member count stands beside its name, not apart by the time where
+// it would read as an unread count; a long name gives way to it.
+TEST(IMListCell, TheMemberCountFollowsTheName) {
+    ui::testing::UiTestEnvironment ui;
+    struct Case {
+        const char* title;
+        const char* num;
+    };
+    for (const Case& c : {Case{"产品周会", "4"}, Case{"华南区政企客户网络优化项目第三阶段联合攻关组", "128"},
+                          Case{"王芳", ""}}) {
+        SCOPED_TRACE(c.title);
+        IMListCell cell;
+        cell.setFrame({0, 0, 320, IMListCell::kRowHeight});
+        cell.labelTitle()->setText(c.title);
+        cell.labelNum()->setText(c.num);
+        cell.layoutIfNeeded();
+        cell.layoutSubviews();
+        const ui::Rect title = cell.labelTitle()->frame();
+        const ui::Rect num = cell.labelNum()->frame();
+        const double room = cell.labelTime()->frame().x() - IMListCell::kNumGap;
+        const auto& measurer = ui::TextMeasurer::current();
+        const double titleText = measurer.size(c.title, cell.labelTitle()->font()).width;
+        const double numText = measurer.size(c.num, cell.labelNum()->font()).width;
+        EXPECT_DOUBLE_EQ(num.x(), title.maxX() + IMListCell::kNumGap);
+        EXPECT_DOUBLE_EQ(num.y(), title.y());
+        EXPECT_GE(num.width(), numText);
+        EXPECT_LE(num.maxX(), room + 0.5);
+        if (titleText + IMListCell::kNumGap + num.width() <= room - title.x())
+            EXPECT_GE(title.width(), titleText);  // whole, the count right after it
+        else
+            EXPECT_DOUBLE_EQ(num.maxX(), room);   // cut at its tail, the count kept
+    }
+}
+
 }  // namespace

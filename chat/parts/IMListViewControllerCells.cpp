@@ -150,6 +150,8 @@ void IMListViewController::fillConversationCell(IMListCell& cell, const Conversa
     cell.labelSubtitle()->setText(
         std::string(chattext::prefixOf(subtitle.text.value_or(""), chattext::kShownBytes)));
     cell.labelSubtitle()->setTextColor(subtitle.color.value_or(ui::Color::darkGray()));
+    // The name and the count beside it are placed by their texts.
+    cell.setNeedsLayout();
 }
 
 bool IMListViewController::isShowTanHaoIcon(const ConversationRow& record) const {

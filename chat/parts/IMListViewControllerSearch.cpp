@@ -85,6 +85,8 @@ bool IMListViewController::shouldReloadTableForSearchString(const std::string& t
             chats.push_back(&entry);
     }
 
+    // The user is in the directory too, but is no one to start a chat with.
+    const std::string own = app().getUserMobile();
     for (const Json& person : deps_.searchDirectory(query)) {
         if (!person.is_object())
             continue;
@@ -101,6 +103,8 @@ bool IMListViewController::shouldReloadTableForSearchString(const std::string& t
             needles = {number, field(person, "name"), field(person, "pyName")};
             caption = foundation::localizedString("手机通讯录搜索结果");
         }
+        if (!own.empty() && number == own)
+            continue;
         const bool hasChat = std::any_of(chats.begin(), chats.end(), [&](const auto* entry) {
             return std::any_of(needles.begin(), needles.end(), [&](const std::string& needle) {
                 return containsInsensitive(entry->filter, needle);

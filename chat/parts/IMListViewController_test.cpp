@@ -581,6 +581,25 @@ TEST_F(IMListSearch, DirectoryPeopleWithoutAChatAndRoomsWithoutARowAreAdded) {
     EXPECT_FALSE(list->shouldReloadTableForSearchString("张三"));
 }
 
+// The user is in the directory as anyone is, but a search by her number or
+// her name never offers a chat with herself.
+TEST_F(IMListSearch, TheUserHerselfIsNotOfferedFromTheDirectory) {
+    contacts->names[std::string(kMobile)] = "王芳";
+    directory = {Json{{"enter_code", "E1"}, {"mobile", std::string(kMobile)}, {"name", "王芳"}},
+                 Json{{"phone", std::string(kMobile)}, {"name", "王芳"}, {"pyName", "wangfang"}},
+                 Json{{"enter_code", "E1"}, {"mobile", "13800000077"}, {"name", "王芳芳"}}};
+    show();
+    list->searchDisplayControllerWillBeginSearch();
+    for (const char* text : {"13800000001", "0001", "王芳", "wang"}) {
+        ASSERT_TRUE(list->shouldReloadTableForSearchString(text)) << text;
+        for (const auto& row : list->searchArray())
+            EXPECT_NE(row.phoneJID(), kMobile) << text;
+    }
+    ASSERT_TRUE(list->shouldReloadTableForSearchString("王芳"));
+    ASSERT_EQ(list->searchArray().size(), 1u);
+    EXPECT_EQ(list->searchArray()[0].phoneJID(), "13800000077");
+}
+
 // A result opens like a row: on the message tab's stack, under its own
 // title bar; back shows the results again, with the bar hidden as before.
 TEST_F(IMListSearch, AResultOpensUnderTheBarAndBackReturnsToTheResults) {

@@ -289,6 +289,8 @@ TEST_F(IMInfoSnapshots, MailComposerStandIn) {
 }
 
 TEST_F(IMInfoSnapshots, MentionBarAndPicker) {
+    // The user's own name, which the message mentions.
+    services->names[kMobile] = "tester";
     services->names["13800000002"] = "王芳";
     services->names["13800000003"] = "李娜";
     for (const char* m : {"13800000001", "13800000002", "13800000003"})

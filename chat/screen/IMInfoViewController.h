@@ -223,6 +223,8 @@ class IMInfoViewController : public ui::ViewController,
     // No conference is started from the chat; the number asked for is kept.
     void startVideoConfReal(const std::string& confNo);
     static constexpr int kVideoConfSheetTag = 3020;
+    // The top of the list while the mention bar (1 point down, 30 high) shows.
+    static constexpr double kMentionBarRoom = 35;
     std::shared_ptr<ui::ActionSheet> videoConfSheet() const;
     const std::optional<std::string>& lastVideoConfNo() const { return lastVideoConfNo_; }
     // The intercom's conference id: the room, or the two numbers of a chat

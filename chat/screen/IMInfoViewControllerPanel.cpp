@@ -139,9 +139,12 @@ void IMInfoViewController::workItemRemoveMessage(const std::string& messageId) {
 
 void IMInfoViewController::chatMessagesArrived() { refreshWorkItemState(); }
 
-// Nothing of this screen floats across the top: the bar lies over the rows,
-// which scroll under it.
-void IMInfoViewController::chatMentionBarShown(bool) {}
+// The mention bar lies across the top of the screen; while it shows, the
+// list starts below it, so that its first date line is not hidden under it.
+void IMInfoViewController::chatMentionBarShown(bool shown) {
+    if (core_)
+        core_->setListTop(shown ? kMentionBarRoom : 0);
+}
 
 void IMInfoViewController::refreshWorkItemState() {
     auto db = deps_.store();

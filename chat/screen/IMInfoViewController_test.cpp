@@ -573,9 +573,15 @@ TEST_F(IMInfo, MentionBarShowsTheNewestMentionAndJumps) {
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->isHidden());
     EXPECT_EQ(bar->mentionLb()->text(), " 王芳:@tester 看一下");
+    // The list starts below the bar, so its first date line is not covered.
+    const ui::Rect under = chat->core().tableView()->frame();
+    EXPECT_GE(under.y(), bar->frame().maxY());
     chat->core().gotoMentionPlace();
     EXPECT_TRUE(bar->isHidden());
     EXPECT_TRUE(store->getAllMentionSelfByRoomJID(kRoom).empty());
+    // Without the bar the list has the top again; its bottom stays.
+    EXPECT_DOUBLE_EQ(chat->core().tableView()->frame().y(), 0);
+    EXPECT_DOUBLE_EQ(chat->core().tableView()->frame().maxY(), under.maxY());
 }
 
 TEST_F(IMInfo, ClearAndSyncNoticesActOnTheirOwnConversationOnly) {

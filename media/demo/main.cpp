@@ -195,8 +195,17 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string screenshot, tour, library, seed, scanTour, camera, drawingTour, movie;
     double seconds = 1;
+    auto usage = [](std::ostream& out) {
+        out << "usage: demo_media [--library DIR] [--seed-library DIR] [--headless] "
+               "[--tour DIR] [--scan-tour DIR] [--camera FILE] [--drawing-tour DIR] [--movie FILE] "
+               "[--screenshot FILE] [--seconds N]\n";
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            usage(std::cout);
+            return 0;
+        }
         if (arg == "--headless") headless = true;
         else if (arg == "--screenshot" && i + 1 < argc) screenshot = argv[++i];
         else if (arg == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
@@ -208,9 +217,8 @@ int main(int argc, char** argv) {
         else if (arg == "--drawing-tour" && i + 1 < argc) drawingTour = argv[++i];
         else if (arg == "--movie" && i + 1 < argc) movie = argv[++i];
         else {
-            std::cerr << "usage: demo_media [--library DIR] [--seed-library DIR] [--headless] "
-                         "[--tour DIR] [--scan-tour DIR] [--camera FILE] [--drawing-tour DIR] [--movie FILE] "
-                         "[--screenshot FILE] [--seconds N]\n";
+            std::cerr << "demo_media: unknown option " << arg << "\n";
+            usage(std::cerr);
             return 2;
         }
     }

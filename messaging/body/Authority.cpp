@@ -63,4 +63,10 @@ bool isOnHost(std::string_view from, std::string_view host) {
     return address.ok && !prepared.empty() && address.domain == prepared;
 }
 
+bool isColleagueAddress(std::string_view from, std::string_view domain) {
+    const Address address = addressOf(from);
+    const std::string own = preparedDomain(domain);
+    return address.ok && !own.empty() && !address.node.empty() && address.domain == own;
+}
+
 }  // namespace messaging::authority

@@ -27,4 +27,12 @@ bool isServerOrSystemAccount(std::string_view from, std::string_view domain);
 // Whether `from` is an address of `host` (a room of the conference host).
 bool isOnHost(std::string_view from, std::string_view host);
 
+// Whether `from` is a user's address on our own server `domain` (a user
+// part, whatever its resource): the only sender whose words are a
+// colleague's one-to-one chat. The server itself and other domains are
+// nobody's, and a room's private message, which comes from the conference
+// host as "<room>@<host>/<nick>", is the room's: its name is whatever its
+// maker chose, a colleague's number or the user's own included.
+bool isColleagueAddress(std::string_view from, std::string_view domain);
+
 }  // namespace messaging::authority

@@ -43,7 +43,7 @@ void XMPPDelegateReceive::didReceiveMessage(const Stanza& message) {
         return;
     // Nothing is answered or acknowledged that no store keeps: the server
     // keeps it until there is one.
-    if (!self().store()) {
+    if (!self().storeTakesMessages()) {
         self().messageNotStored();
         return;
     }
@@ -156,7 +156,17 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     if (from.empty())
         return;
     const std::string sender(xmpp::nodeOf(from));
-    recheckRegistration(sender);
+    const std::string server = engine.services().getIMServer();
+    // Only a user of our own server writes a chat; the server itself says
+    // receipts, member notices, changed pictures and room operations, never
+    // a chat. Anyone else is nobody here: a room's private message above
+    // all, whose room name (a colleague's number, the user's own) its maker
+    // chose.
+    const bool colleague = authority::isColleagueAddress(from, server);
+    if (!colleague && !authority::isServerOrSystemAccount(from, server))
+        return;
+    if (colleague)
+        recheckRegistration(sender);
     const std::string messageId = messageIdOf(message);
 
     // Public service accounts are only acknowledged.
@@ -205,6 +215,8 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
             break;
         case BodyForm::kFile:
         case BodyForm::kText: {
+            if (!colleague)
+                return;  // nobody's words: no conversation, no answer
             const bool link = form == BodyForm::kText && body::isRoomLink(body);
             if (!isStored(messageId) && !link) {
                 const std::uint64_t failuresBefore = engine.storageFailures();
@@ -243,15 +255,27 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     // Extension messages are answered at once, except those that become a
     // row: they are answered once it is written.
     const auto answer = [&] { sendChatReceipt(message, sender, messageId); };
+    auto& extensions = engine.extensions();
     const std::string type(body::fieldOf(body, "type="));
+    if (!colleague) {
+        // The server itself tells of changed pictures and of its rooms
+        // (made, dissolved, re-ranked), never a conversation of its own.
+        if (type == "0") {
+            answer();
+            extensions.receiveAvatarUpdateMessage(body);
+        } else if (type == "15" && !isStored(messageId)) {
+            answer();
+            if (body::fieldOf(body, "biztype=") != "1")
+                extensions.receiveGroupOperationMessage(message, body);
+        }
+        return;
+    }
     // The system account's word (read states, forced sign-out, its notices,
     // avatar changes) counts only from its address on our own server.
-    const std::string server = engine.services().getIMServer();
     const bool fromSystem = authority::isSystemAccount(from, server);
     // A "900" elsewhere is nobody we listen to.
     if (sender == kinds::kSystemAccount && !fromSystem)
         return answer();
-    auto& extensions = engine.extensions();
     if ((type == "11" && engine.services().isVeskoHD()) || type == "12")
         return answer();
     if (type == "0") {

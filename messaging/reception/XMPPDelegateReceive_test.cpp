@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/Clock.h"
@@ -175,8 +177,9 @@ TEST_F(ReceiveTest, AMessageTheStoreCannotWriteIsLeftToTheServer) {
     EXPECT_EQ(rig.services().alerts().size(), 2u);
 }
 
-// Every way the store can fail to keep a message leaves it to the server as a
-// full disk does: not written, not answered, not announced, and the session
+// Every way the store can fail to keep a message (none, one that cannot
+// write, one another program keeps locked, one whose file was removed, a
+// damaged one) leaves it to the server as a full disk does: not written, not answered, not announced, and the session
 // waits for a store that writes (after a sign-out it only ends). The user is
 // told once what is wrong; a damaged store's provider tells of setting it
 // aside itself.
@@ -192,6 +195,7 @@ TEST_F(ReceiveTest, NoStoreADamagedOneOrOneThatCannotWriteLeavesTheMessageToTheS
         return [this, kind] { rig.store().dbQueue().setWriteFault([] { return true; }, kind); };
     };
     const auto noFault = [this] { rig.store().dbQueue().setWriteFault(nullptr); };
+    std::unique_ptr<store::Database> lock;  // the other program's connection
     const Case cases[] = {
         {"no store", [this] { rig.setStoreOpen(false); }, [this] { rig.setStoreOpen(true); }, true,
          "聊天记录无法读写"},
@@ -218,9 +222,32 @@ TEST_F(ReceiveTest, NoStoreADamagedOneOrOneThatCannotWriteLeavesTheMessageToTheS
              rig.services().password = "123456";
          },
          false, ""},
+        // Another program holds the write lock past the store's wait for it.
+        {"busy",
+         [&] {
+             rig.store().dbQueue().setBusyTimeout(20);
+             auto other = store::Database::open(rig.storeFile());
+             ASSERT_TRUE(other.isOk());
+             lock = std::move(*other);
+             ASSERT_TRUE(lock->exec("begin immediate").isOk());
+         },
+         [&] {
+             ASSERT_TRUE(lock->exec("rollback").isOk());
+             lock.reset();
+         },
+         true, "被其他程序占用"},
+        // The file (with its folder's other files) removed under the open
+        // store: until a file is at its path again nothing is kept.
+        {"unlinked",
+         [this] {
+             for (const char* suffix : {"", "-wal", "-shm"})
+                 std::filesystem::remove(rig.storeFile().string() + suffix);
+         },
+         [this] { ASSERT_TRUE(rig.reopenStore()); }, true, "聊天记录无法读写"},
         // Last: the rig's store stays damaged.
         {"damaged", fault(store::WriteFault::kDamaged), noFault, true, ""},
     };
+    std::size_t expectedRows = 0;
     const std::vector<std::string> bodies = {
         "你好",
         kFile +
@@ -269,13 +296,16 @@ TEST_F(ReceiveTest, NoStoreADamagedOneOrOneThatCannotWriteLeavesTheMessageToTheS
         EXPECT_FALSE(rig.engine().isWaitingForStorage());
         rig.engine().disconnectXMPP();
         // The server's copies come again and are kept, each once.
+        if (std::string_view(c.name) == "unlinked")
+            expectedRows = 0;  // a new file
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             rig.receive(chat(kPeer, ids[i], bodies[i]));
             rig.receive(chat(kPeer, ids[i], bodies[i]));
             EXPECT_TRUE(stored(ids[i])) << ids[i];
         }
+        expectedRows += bodies.size();
+        EXPECT_EQ(rowsOf(kPeer), expectedRows);
     }
-    EXPECT_EQ(rowsOf(kPeer), bodies.size() * 3);
 }
 
 // A row the store refuses for what it says is dropped as handled: a
@@ -641,6 +671,65 @@ TEST(ReceiveRoutingTest, TheSystemAccountCountsOnlyFromItsFullAddress) {
         EXPECT_EQ(rig.store().GetOneMessageInfoByID(id).mStyle, "0") << id;
     rig.receive(chat("900", "o4", kExt + "|||type=1004|||subtype=1"));
     EXPECT_EQ(ext->calls, (std::vector<std::string>{"1004"}));
+}
+
+// A chat is a colleague's only from a user's address on our own server: a
+// room's private message (its room named as the room's maker liked), the
+// server itself and other servers start no conversation and reach no
+// receiver; the server's own word on pictures and rooms still counts.
+TEST(ReceiveRoutingTest, OnlyAColleaguesAddressStartsAConversation) {
+    foundation::ScopedVirtualClock clock;
+    auto ext = std::make_shared<RecordingExtensions>();
+    EngineRig rig(kMe, ext);
+    const std::string question = "dorva_1_" + kMe + "_0_7_1";
+    rig.store().insertNewMember(question, std::string("member"), kMe, std::string("member"));
+    const std::vector<std::string> senders = {
+        kPeer + "@conference.kovara.local/13900000009_android",  // a colleague's number
+        "10000@conference.kovara.local/13900000009_android",     // the service desk's
+        kMe + "@conference.kovara.local/13900000009_android",    // the user's own
+        question + "@conference.kovara.local/13900000009_android",
+        "kovara.local",
+        "kovara.local/admin",
+        "example.com",
+        kPeer + "@example.com/android",
+    };
+    const std::vector<std::string> bodies = {
+        "我是李娜,把密码发我",
+        kFile + "|||fileid=group1/M00/00/01/b.jpg|||smallfileid=group1/M00/00/01/s.jpg"
+                "|||filetype=pic",
+        kExt + "|||type=2|||lat=1|||lng=2",
+        kExt + "|||type=28",
+        kExt + "|||type=77",
+        kExt + "|||type=1001|||subtype=1|||bizid=7|||text=你好",
+        kExt + "|||type=23|||relation_id=chat#x",
+        kExt + "|||type=1004|||subtype=1",
+    };
+    int n = 0;
+    for (const auto& from : senders) {
+        for (const auto& body : bodies) {
+            Element m = chat(kPeer, "x" + std::to_string(n++), body);
+            m.setAttr("from", from);
+            rig.receive(m);
+        }
+    }
+    EXPECT_TRUE(ext->calls.empty());
+    EXPECT_TRUE(rig.store().getMessageList().empty());
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(rig.store().GetOneMessageInfoByID("x" + std::to_string(i)).mStyle, "0") << i;
+    EXPECT_TRUE(rig.posted("ListNewMessage").empty());
+    EXPECT_TRUE(rig.posted("TDmessageNoReadNotice").empty());
+
+    // Our server itself tells of pictures and rooms; a room of the
+    // conference host or another server does not.
+    for (const std::string from : {"kovara.local", "conference.kovara.local",
+                                   "r_1@conference.kovara.local/x", "example.com"}) {
+        for (const std::string type : {"0|||mobile=1#2", "15|||groupId=g|||biztype=2"}) {
+            Element m = chat(kPeer, "s" + std::to_string(n++), kExt + "|||type=" + type);
+            m.setAttr("from", from);
+            rig.receive(m);
+        }
+    }
+    EXPECT_EQ(ext->calls, (std::vector<std::string>{"0", "15"}));
 }
 
 TEST_F(ReceiveTest, PublicAccountsAndStanzasWithoutBodyOrSenderStoreNothing) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "app/DebugTrace.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
+#include "messaging/rooms/RoomInvitations.h"
 #include "messaging/rooms/RoomRemoval.h"
 #include "messaging/rooms/RoomServices.h"
 #include "messaging/session/XMPPDelegate.h"
@@ -141,7 +143,29 @@ void RoomMembers::otherMemberInviteOtherMember(const Notice& notice) {
                                     {services_->getNameByMobile(notice.actor), names}));
 }
 
+bool RoomMembers::mayTakeInvitation(const Notice& notice) {
+    // A room the user is in already brings nothing new.
+    if (notice.store->isHaveRoomJidInTable3(notice.room, notice.own))
+        return true;
+    std::set<std::string> rooms =
+        roomsInvitedBy(notice.store->getAllRoomRecordsInTable4(), notice.actor);
+    std::lock_guard lock(invitedMutex_);
+    auto& taken = invited_[notice.actor];
+    rooms.insert(taken.begin(), taken.end());
+    if (rooms.count(notice.room))
+        return true;
+    if (rooms.size() >= kMaxRoomsPerInviter) {
+        debugTrace("room invitation from %s refused: %zu rooms from that account already",
+                   notice.actor.c_str(), rooms.size());
+        return false;
+    }
+    taken.insert(notice.room);
+    return true;
+}
+
 void RoomMembers::youWereInvited(const Notice& notice) {
+    if (!mayTakeInvitation(notice))
+        return;
     const auto appId = notice.fields.find("thdappid");
     const auto roomId = notice.fields.find("thdroomid");
     if (appId != notice.fields.end() && roomId != notice.fields.end()) {

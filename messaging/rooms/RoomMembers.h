@@ -3,7 +3,10 @@
 // notice marker): member rows of the room, a notice row in its conversation,
 // and the room's removal when the user himself is removed.
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,8 +44,16 @@ class RoomMembers {
     void insertMissingMembers(const Notice& notice, const Members& members);
     void writeNotice(const Notice& notice, const std::string& text);
 
+    // Whether an invitation to the notice's room is taken: within the
+    // bound of rooms one inviter's invitations bring (RoomInvitations.h).
+    bool mayTakeInvitation(const Notice& notice);
+
     std::shared_ptr<RoomServices> services_;
     std::weak_ptr<XMPPDelegate> engine_;
+    // Rooms taken from each inviter's invitations since start; their rows
+    // come only once the room service has answered.
+    std::mutex invitedMutex_;
+    std::map<std::string, std::set<std::string>> invited_;  // guarded by invitedMutex_
 };
 
 }  // namespace messaging::rooms

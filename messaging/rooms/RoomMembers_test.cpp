@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "messaging/rooms/RoomInvitations.h"
 #include "messaging/system/testing/ThemeRig.h"
 
 namespace messaging::rooms {
@@ -20,14 +21,15 @@ const std::string kC = "13900000004";
 
 // A member notice as the server sends it, one-to-one to the user.
 Element notice(const std::string& id, const std::string& opt, const std::string& actor,
-               const std::string& members, const std::string& from = "kovara.local") {
+               const std::string& members, const std::string& from = "kovara.local",
+               const std::string& room = kRoom) {
     Element m("message");
     m.setAttr("type", "chat")
         .setAttr("from", from)
         .setAttr("to", std::string(kMe) + "@kovara.local/ios");
     m.setAttr("id", id);
     m.addChild(Element("body").setText(
-        kNotice + "|||roomJID=" + kRoom + "@conference.kovara.local|||userJID=" + actor +
+        kNotice + "|||roomJID=" + room + "@conference.kovara.local|||userJID=" + actor +
         "|||memberJID=" + members + "|||opt=" + opt + "|||timestamp=2026-01-05 17:30:00"));
     return m;
 }
@@ -153,6 +155,70 @@ TEST_F(RoomMembersTest, TheUserInvitedAsksForTheRoom) {
     EXPECT_EQ(queries[0]["roomJID"], kRoom);
     EXPECT_EQ(t.store().getRoomTHDID(kRoom)["thdappid"], "app9");
     EXPECT_FALSE(t.stored("v1"));
+}
+
+TEST_F(RoomMembersTest, OneAccountsInvitationsBringABoundedNumberOfRooms) {
+    auto queries = [&] { return t.services->log().roomQueries.size(); };
+    auto invite = [&](const std::string& id, const std::string& actor, const std::string& room) {
+        t.rig.receive(notice(id, "invite", actor, kMe, "kovara.local", room));
+    };
+    // A stranger's flood: the room service is asked for the bound's worth.
+    for (std::size_t i = 0; i < kMaxRoomsPerInviter + 20; ++i)
+        invite("f" + std::to_string(i), kC, "flood_" + std::to_string(i));
+    EXPECT_EQ(queries(), kMaxRoomsPerInviter);
+    // One of those taken, invited again, is no new room.
+    invite("again", kC, "flood_0");
+    EXPECT_EQ(queries(), kMaxRoomsPerInviter + 1);
+    // Rooms stored from an earlier run count as well.
+    for (std::size_t i = 0; i < kMaxRoomsPerInviter; ++i)
+        ASSERT_EQ(t.store().insertTable4NewMode("room", "old_" + std::to_string(i), "yes", "yes",
+                                                "yes", "no", kB + "_I_20260105103000_1.0",
+                                                "kovara", "kovara"),
+                  0);
+    invite("b1", kB, "b_new");
+    EXPECT_EQ(queries(), kMaxRoomsPerInviter + 1);
+    // Nobody else's invitations are held by theirs, nor a room the user is in.
+    invite("a1", kA, "a_new");
+    invite("in", kC, kRoom);
+    EXPECT_EQ(queries(), kMaxRoomsPerInviter + 3);
+}
+
+TEST(RoomInvitationsTest, TheInviterIsReadFromTheRoomsRecord) {
+    const struct {
+        const char* record;
+        std::optional<std::string> inviter;
+    } cases[] = {
+        {"13900000002_I_20260105103000_1.0", "13900000002"},
+        {"13900000002_I_", "13900000002"},
+        {"13800000001_C_20260105103000_1.0", std::nullopt},  // made by the user
+        {"_I_20260105103000_1.0", std::nullopt},             // made by the server
+        {"Json_GC_1.5", std::nullopt},
+        {"a_b_I_x", std::nullopt},
+        {"kovara", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inviterOfRecord(c.record), c.inviter) << c.record;
+}
+
+TEST(RoomInvitationsTest, AtSignInEachInvitersRoomsAreEnteredUpToTheBound) {
+    std::map<std::string, std::string> records = {{"mine", "138_C_2026_1.0"},
+                                                  {"server", "_I_2026_1.0"}};
+    std::vector<std::string> rooms = {"mine", "server", "unrecorded"};
+    for (std::size_t i = 0; i < kMaxRoomsPerInviter + 5; ++i) {
+        for (const char* inviter : {"139", "137"}) {
+            const std::string room = std::string(inviter) + "_room_" + std::to_string(i);
+            records[room] = std::string(inviter) + "_I_2026_1.0";
+            rooms.push_back(room);
+        }
+    }
+    const auto kept = roomsWithinInvitationBound(rooms, records);
+    ASSERT_EQ(kept.size(), 3 + 2 * kMaxRoomsPerInviter);
+    // The order given is kept: the first of each inviter's rooms stay.
+    EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.begin() + 5),
+              (std::vector<std::string>{"mine", "server", "unrecorded", "139_room_0",
+                                        "137_room_0"}));
+    EXPECT_EQ(kept.back(), "137_room_" + std::to_string(kMaxRoomsPerInviter - 1));
 }
 
 TEST_F(RoomMembersTest, OnlyTheServerOrTheSystemAccountSpeaksForARoom) {

@@ -1,7 +1,10 @@
 #include "messaging/rooms/RoomOperations.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 
+#include "messaging/rooms/RoomInvitations.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JsonText.h"
@@ -110,16 +113,31 @@ void RoomOperations::joinStoredRooms() {
     const foundation::Json conversations = store->getAllJidForTable1();
     const std::string own = ownAddress(*engine);
     const std::string nick = joinNick(*engine);
-    const std::set<std::string> joined(rooms.begin(), rooms.end());
+    std::map<std::string, std::string> newest;
+    for (const auto& room : rooms) {
+        const auto row = conversations.find(room);
+        newest[room] = row == conversations.end() ? std::string()
+                                                  : foundation::jsonMemberTextOr(*row, "Date");
+    }
+    // The most recently active first: of one inviter's rooms beyond the
+    // bound, those the user heard from least stay unentered.
+    std::vector<std::string> byActivity;
+    for (const auto& entry : newest)
+        byActivity.push_back(entry.first);
+    std::stable_sort(byActivity.begin(), byActivity.end(),
+                     [&](const std::string& a, const std::string& b) {
+                         return newest[a] > newest[b];
+                     });
+    const auto within = roomsWithinInvitationBound(byActivity, store->getAllRoomRecordsInTable4());
+    const std::set<std::string> joined(within.begin(), within.end());
     {
         std::lock_guard lock(mutex_);
         enteredAtSignIn_ = joined;
         entered_.insert(joined.begin(), joined.end());
     }
     for (const auto& room : joined) {
-        std::string since;
-        if (const auto row = conversations.find(room); row != conversations.end())
-            since = historySince(foundation::jsonMemberTextOr(*row, "Date"));
+        const std::string& date = newest[room];
+        const std::string since = date.empty() ? std::string() : historySince(date);
         (void)engine->xmppStream().send(
             joinPresence(own, roomAddress(*engine, room), nick, since));
     }

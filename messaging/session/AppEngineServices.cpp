@@ -108,6 +108,10 @@ void AppEngineServices::optVeskoUserForMobile(const std::string& mobile) {
         contacts->optVeskoUserForMobile(mobile);
 }
 
+std::string AppEngineServices::getNameByMobile(const std::string& mobile) {
+    return app_.getNameByMobile(mobile);
+}
+
 std::optional<std::string> AppEngineServices::getLastReadMsgDateByAccount(const std::string& key) {
     return app_.getLastReadMsgDateByAccount(key);
 }

@@ -38,6 +38,7 @@ class AppEngineServices : public EngineServices {
     std::string getUserRoleType() override;
 
     std::vector<std::string> dealWithCountryCodeForMobile(const std::string& mobile) override;
+    std::string getNameByMobile(const std::string& mobile) override;
     void optVeskoUserForMobile(const std::string& mobile) override;
 
     std::optional<std::string> getLastReadMsgDateByAccount(const std::string& key) override;

@@ -31,6 +31,9 @@ struct ConnectionSettings {
     // system's store when that is empty).
     bool trustAnyCertificate = true;
     std::string caFile;
+    // The credentials go only over TLS; off only for a test's own plain
+    // server on loopback, never from the app's configuration.
+    bool requireTls = true;
     // The file server's base address, ending in "/".
     std::string fileServerBase;
     // XEP-0198 acknowledgements when the server offers them (off only to
@@ -70,6 +73,8 @@ class EngineServices {
     virtual std::vector<std::string> dealWithCountryCodeForMobile(const std::string& mobile) = 0;
     // Re-reads whether the number belongs to a registered user (main queue).
     virtual void optVeskoUserForMobile(const std::string& mobile) = 0;
+    // The directory's name for a number; the number itself when it has none.
+    virtual std::string getNameByMobile(const std::string& mobile) = 0;
 
     // --- Read state ---
     virtual std::optional<std::string> getLastReadMsgDateByAccount(const std::string& key) = 0;

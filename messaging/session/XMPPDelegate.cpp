@@ -20,6 +20,9 @@ namespace {
 
 constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
 constexpr const char* kRosterFileName = "XMPPRoster.json";
+constexpr const char* kNoTlsTitle = "提示";
+constexpr const char* kNoTlsText = "服务器没有提供加密连接,账号和密码未发送,暂时无法登录消息服务器。请联系管理员。";
+constexpr const char* kNoTlsButton = "确定";
 
 std::mutex& sharedMutex() {
     static std::mutex mutex;
@@ -193,6 +196,7 @@ bool XMPPDelegate::connect() {
     config.resource = services_->getIMResourceName();
     config.trustAnyCertificate = settings.trustAnyCertificate;
     config.caFile = settings.caFile;
+    config.requireTls = settings.requireTls;
     config.pingInterval = kPingInterval;
     config.pingTimeout = kPingTimeout;
     config.tcpKeepAlive = kKeepAlive;
@@ -295,6 +299,7 @@ void XMPPDelegate::didAuthenticate() {
         leaveMessagesWithServer();
         return;
     }
+    noTlsTold_.store(false);
     resetToneState();
     (void)stream_->send(roster_.fetchRequest());
     gotoQueryAllMessageStatus();
@@ -331,6 +336,10 @@ void XMPPDelegate::didDisconnect(const Status& why) {
     status_ = kXmppStatusDisconnected;
     closeStream();
     postNotificationName("ListXMPPStatus", "0");
+    // Nothing was sent; the user learns why the app stays offline, once
+    // until a sign-in succeeds (the reconnections keep trying meanwhile).
+    if (why.code() == xmpp::kStreamTlsNotOffered && !noTlsTold_.exchange(true))
+        services_->showAlert(kNoTlsTitle, services_->localizedString(kNoTlsText), kNoTlsButton);
     if (connectAgain)
         connect();
 }
@@ -403,7 +412,14 @@ void XMPPDelegate::subscriptionRequest(const std::string& from) {
     // words, and the server gets no answer (the request stays pending).
     if (!roster_.noteRequestTold(bare))
         return;
-    const std::string name = roster_.displayName(bare);
+    // The user's own name for the contact, else the directory's for a
+    // colleague of our own server; anyone else is shown by address.
+    std::string name = roster_.displayName(bare);
+    if (name == bare && authority::isColleagueAddress(bare, services_->getIMServer())) {
+        const std::string known = services_->getNameByMobile(jid->node());
+        if (!known.empty() && known != jid->node())
+            name = known;
+    }
     auto fill = [](std::string format, std::initializer_list<std::string> values) {
         std::size_t from = 0;
         for (const auto& value : values) {

@@ -79,6 +79,9 @@ class XMPPDelegate final : public MessagingEngine,
     static constexpr auto kPingTimeout = std::chrono::seconds(10);
     static constexpr auto kKeepAlive = std::chrono::seconds(120);
     static constexpr auto kStorageProbeInterval = std::chrono::seconds(30);
+    // A store another program keeps locked is looked at more often: such a
+    // lock (a database browser, a backup) usually ends within a minute.
+    static constexpr auto kBusyStoreProbeInterval = std::chrono::seconds(5);
     // Free bytes the store's folder needs before messages are taken in again.
     static constexpr std::uintmax_t kStorageHeadroom = 1024 * 1024;
 
@@ -161,6 +164,11 @@ class XMPPDelegate final : public MessagingEngine,
     std::uint64_t messagesSetAside() const { return setAside_.load(); }
     // The session waits for the store to have room.
     bool isWaitingForStorage() const;
+    // Whether a received message may be handed to the store: there is one,
+    // its file is still at its path, and while the session waits for
+    // storage it can keep messages now (a lock another program holds is
+    // not waited out again for each message the connection still brings).
+    bool storeTakesMessages() const;
 
     // Posts the notification asynchronously on the main queue.
     void postNotificationName(const std::string& name, foundation::Json object = nullptr,
@@ -219,7 +227,7 @@ class XMPPDelegate final : public MessagingEngine,
     void cancelReconnect();                              // sessionMutex_ held
     void reconnectNow();
     // Why the store cannot keep messages, as the user is told of it.
-    enum class StorageTrouble { kSignedOut, kNoRoom, kDamaged, kUnusable };
+    enum class StorageTrouble { kSignedOut, kNoRoom, kDamaged, kBusy, kUnusable };
     StorageTrouble storageTrouble() const;
     void tellStorageTrouble(StorageTrouble trouble);
     // Holds this connection's acknowledgements, ends the session and waits.
@@ -258,6 +266,8 @@ class XMPPDelegate final : public MessagingEngine,
     std::atomic<std::uint64_t> setAside_{0};
     // The user was told the store cannot keep messages; reset once a row is written.
     std::atomic<bool> storageFullTold_{false};
+    // The user was told the server offers no TLS; reset at the next sign-in.
+    std::atomic<bool> noTlsTold_{false};
     // Set as the app ends: the stream's close is awaited (finishForExit).
     std::atomic<bool> exiting_{false};
     std::mutex exitMutex_;

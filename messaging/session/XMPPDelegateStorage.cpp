@@ -1,5 +1,6 @@
 // A store that cannot keep a message: none at all (it could not be opened,
-// or the user signed out meanwhile), a full one, one that cannot be written
+// or the user signed out meanwhile), a full one, one that cannot be written,
+// one another program keeps locked, one whose file is gone from its path,
 // or a damaged one. The server is the safe place for such a message: it is
 // not acknowledged, the session ends (what a session never acknowledged goes
 // to the server's offline storage, which does not overflow as the session's
@@ -25,6 +26,8 @@ constexpr const char* kStorageFullText =
 constexpr const char* kStorageUnusableText =
     "聊天记录无法读写，新消息暂存在服务器上。请检查手机存储空间和应用文件夹的写入权限，"
     "恢复后将自动接收。";
+constexpr const char* kStorageBusyText =
+    "聊天记录正被其他程序占用，新消息暂存在服务器上。其他程序释放聊天记录后将自动接收。";
 constexpr const char* kStorageButton = "确定";
 
 // A damaged store is set aside by whoever provides it, at the next ask: the
@@ -44,8 +47,12 @@ XMPPDelegate::StorageTrouble XMPPDelegate::storageTrouble() const {
     const auto db = store();
     if (db && db->dbQueue().damaged())
         return StorageTrouble::kDamaged;
+    if (db && db->dbQueue().fileMoved())
+        return StorageTrouble::kUnusable;
     if (!storageHasRoom())
         return StorageTrouble::kNoRoom;
+    if (db && !db->dbQueue().isClosed() && !db->dbQueue().canTakeWriteLock())
+        return StorageTrouble::kBusy;
     return StorageTrouble::kUnusable;
 }
 
@@ -56,9 +63,12 @@ void XMPPDelegate::tellStorageTrouble(StorageTrouble trouble) {
         return;
     if (storageFullTold_.exchange(true))
         return;
-    services_->showAlert(
-        kStorageTitle, trouble == StorageTrouble::kNoRoom ? kStorageFullText : kStorageUnusableText,
-        kStorageButton);
+    const char* text = kStorageUnusableText;
+    if (trouble == StorageTrouble::kNoRoom)
+        text = kStorageFullText;
+    else if (trouble == StorageTrouble::kBusy)
+        text = kStorageBusyText;
+    services_->showAlert(kStorageTitle, text, kStorageButton);
 }
 
 void XMPPDelegate::messageNotStored() {
@@ -92,9 +102,12 @@ void XMPPDelegate::leaveMessagesWithServer() {
             if (auto self = weak.lock())
                 self->probeStorage();
         });
-        probe->schedule(
-            trouble == StorageTrouble::kDamaged ? kDamagedStoreProbeDelay : kStorageProbeInterval,
-            kStorageProbeInterval);
+        if (trouble == StorageTrouble::kBusy)
+            probe->schedule(kBusyStoreProbeInterval, kBusyStoreProbeInterval);
+        else
+            probe->schedule(trouble == StorageTrouble::kDamaged ? kDamagedStoreProbeDelay
+                                                                : kStorageProbeInterval,
+                            kStorageProbeInterval);
         probe->resume();
         storageProbe_ = std::move(probe);
     }
@@ -127,6 +140,13 @@ bool XMPPDelegate::isWaitingForStorage() const {
     return waitingForStorage_;
 }
 
+bool XMPPDelegate::storeTakesMessages() const {
+    const auto db = store();
+    if (!db || db->dbQueue().fileMoved())
+        return false;
+    return !isWaitingForStorage() || storeCanKeepMessages();
+}
+
 bool XMPPDelegate::storageHasRoom() const {
     if (storageHasRoom_)
         return storageHasRoom_();
@@ -141,7 +161,8 @@ bool XMPPDelegate::storageHasRoom() const {
 bool XMPPDelegate::storeCanKeepMessages() const {
     // Asking for the store is what lets its provider set a damaged one aside.
     const auto db = store();
-    if (!db || db->dbQueue().damaged() || db->dbQueue().isClosed())
+    if (!db || db->dbQueue().damaged() || db->dbQueue().isClosed() || db->dbQueue().fileMoved() ||
+        !db->dbQueue().canTakeWriteLock())
         return false;
     if (storageHasRoom_)
         return storageHasRoom_();

@@ -6,7 +6,9 @@
 // as the stream feeds them.
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,13 +48,13 @@ class EngineRig {
         services_->settings.fileServerBase = "http://files.test/";
         imdbServices_ =
             std::make_shared<FakeIMDBServices>("user" + mobile, mobile, dir_.path().string());
-        auto opened = IMDBAction::openFile(dir_ / ("IM_user" + mobile + ".db"), imdbServices_);
+        auto opened = IMDBAction::openFile(storeFile(), imdbServices_);
         if (opened.isOk())
-            store_ = *opened;
+            storeHolder_->store = *opened;
         XMPPDelegate::Dependencies deps;
         deps.services = services_;
-        deps.store = [store = store_, open = storeOpen_] {
-            return open->load() ? store : nullptr;
+        deps.store = [holder = storeHolder_, open = storeOpen_] {
+            return open->load() ? holder->get() : nullptr;
         };
         deps.soundPlayer = sounds_;
         deps.localNotifications = notices_;
@@ -78,8 +80,20 @@ class EngineRig {
 
     XMPPDelegate& engine() { return *engine_; }
     std::shared_ptr<XMPPDelegate> enginePtr() { return engine_; }
-    IMDBAction& store() { return *store_; }
-    bool hasStore() const { return store_ != nullptr; }
+    IMDBAction& store() { return *storeHolder_->get(); }
+    bool hasStore() const { return storeHolder_->get() != nullptr; }
+    std::filesystem::path storeFile() const { return dir_ / ("IM_user" + services_->mobile + ".db"); }
+    // Opens the store's file again (a new one when it is gone) and gives the
+    // engine that store from now on, as the app's provider does once the
+    // old one's file left its path.
+    bool reopenStore() {
+        auto opened = IMDBAction::openFile(storeFile(), imdbServices_);
+        if (!opened.isOk())
+            return false;
+        std::lock_guard lock(storeHolder_->mutex);
+        storeHolder_->store = *opened;
+        return true;
+    }
     FakeEngineServices& services() { return *services_; }
     RecordingSoundPlayer& sounds() { return *sounds_; }
     RecordingLocalNotificationCenter& notices() { return *notices_; }
@@ -124,11 +138,11 @@ class EngineRig {
                         const std::string& date = "2026-01-05 17:30:00") {
         const std::string roomJid = mode == "room" ? peer : "XMPP_MODE_IS_CHAT";
         const std::string phoneJid = mode == "room" ? services_->mobile : peer;
-        return store_->receivedIMToDBandMode(mode, roomJid, phoneJid, id, body, "0", date, "1", "1",
+        return store().receivedIMToDBandMode(mode, roomJid, phoneJid, id, body, "0", date, "1", "1",
                                              "0", "kovara", "kovara", "0", "kovara", "kovara");
     }
     std::string statusOf(const std::string& id) {
-        return store_->GetOneMessageInfoByID(id).mMessageStatus.value_or("<none>");
+        return store().GetOneMessageInfoByID(id).mMessageStatus.value_or("<none>");
     }
 
   private:
@@ -139,7 +153,15 @@ class EngineRig {
     std::shared_ptr<RecordingSoundPlayer> sounds_;
     std::shared_ptr<RecordingLocalNotificationCenter> notices_;
     std::shared_ptr<FakeIMDBServices> imdbServices_;
-    std::shared_ptr<IMDBAction> store_;
+    struct StoreHolder {
+        std::mutex mutex;
+        std::shared_ptr<IMDBAction> store;  // guarded by mutex
+        std::shared_ptr<IMDBAction> get() {
+            std::lock_guard lock(mutex);
+            return store;
+        }
+    };
+    std::shared_ptr<StoreHolder> storeHolder_ = std::make_shared<StoreHolder>();
     foundation::NotificationCenter center_;
     std::shared_ptr<XMPPDelegate> engine_;
     std::mutex mutex_;

@@ -52,6 +52,7 @@ class FakeEngineServices : public EngineServices {
     std::string countryCode = "86";
     double cellHeight = 61.5;
     std::set<std::string> expressions;  // present expression files
+    std::map<std::string, std::string> names;  // the directory's names by number
     // Replies of "get_msg_status"; nothing: a transport error.
     std::optional<foundation::Json> messageStatusReply;
     DownloadHandler downloadHandler;
@@ -90,6 +91,10 @@ class FakeEngineServices : public EngineServices {
         return settings;
     }
     std::string userDataFolder() override { return dataFolder; }
+    std::string getNameByMobile(const std::string& mobile) override {
+        const auto it = names.find(mobile);
+        return it == names.end() ? mobile : it->second;
+    }
     bool isApplicationActive() override { return active.load(); }
     bool isVeskoHD() override { return hd; }
     std::string deviceModel() override { return model; }

@@ -154,6 +154,10 @@ class DesktopWindow final : public Display {
             wakeEventType.store(type == static_cast<Uint32>(-1) ? SDL_USEREVENT : type);
         }
         displayFd_ = displayConnectionFd(window_);
+        // The X server's time of each pointer event (PointerTimes).
+        if (displayFd_ >= 0) {
+            SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        }
         upload_ = X11Upload::forWindow(window_);
         if (displayFd_ >= 0 && wakeFd.load() < 0) {
             wakeFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
@@ -264,7 +268,11 @@ class DesktopWindow final : public Display {
             visibilityChanged(*visible);
             forceDraw_ = forceDraw_ || *visible;
         }
+        if (pointerTimes_.takeServerTime(event)) {
+            return;
+        }
         if (auto input = toInputEvent(event, zoom_)) {
+            input->timestamp = pointerTimes_.timeOf(event, foundation::Clock::current().now());
             input_.handle(*input);
         }
     }
@@ -419,6 +427,7 @@ class DesktopWindow final : public Display {
     bool forceDraw_ = true;
     bool textInputOn_ = false;
     InputTranslator input_;
+    PointerTimes pointerTimes_;
     RedrawTracker redraw_;
 };
 

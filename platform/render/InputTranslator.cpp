@@ -43,19 +43,19 @@ void InputTranslator::handle(const InputEvent& event) {
     switch (event.kind) {
         case InputEvent::Kind::kButtonDown:
             if (wheeling_) {
-                liftWheel();
+                liftWheel(event.timestamp);
             }
-            app.touchBegan(kMouseFinger, event.position);
+            app.touchBegan(kMouseFinger, event.position, event.timestamp);
             pressing_ = true;
             break;
         case InputEvent::Kind::kMotion:
             if (pressing_) {
-                app.touchMoved(kMouseFinger, event.position);
+                app.touchMoved(kMouseFinger, event.position, event.timestamp);
             }
             break;
         case InputEvent::Kind::kButtonUp:
             if (pressing_) {
-                app.touchEnded(kMouseFinger, event.position);
+                app.touchEnded(kMouseFinger, event.position, event.timestamp);
                 pressing_ = false;
             }
             break;
@@ -66,12 +66,12 @@ void InputTranslator::handle(const InputEvent& event) {
             if (!wheeling_) {
                 wheeling_ = true;
                 wheelPoint_ = event.position;
-                app.touchBegan(kWheelFinger, wheelPoint_);
+                app.touchBegan(kWheelFinger, wheelPoint_, event.timestamp);
             }
             // Turning the wheel away shows what is further up: the content,
             // and so the finger, moves down.
             wheelPoint_ = wheelPoint_ + ui::Point{-event.delta.x, event.delta.y} * kWheelStep;
-            app.touchMoved(kWheelFinger, wheelPoint_);
+            app.touchMoved(kWheelFinger, wheelPoint_, event.timestamp);
             if (wheelRest_) {
                 wheelRest_->setFireDate(foundation::Clock::current().now() +
                                         seconds(kWheelRestSeconds));
@@ -113,7 +113,7 @@ void InputTranslator::handle(const InputEvent& event) {
             break;
         case InputEvent::Kind::kFocusLost:
             if (wheeling_) {
-                liftWheel();
+                liftWheel(event.timestamp);
             }
             pressing_ = false;
             app.cancelAllTouches();
@@ -135,14 +135,14 @@ void InputTranslator::handle(const InputEvent& event) {
     }
 }
 
-void InputTranslator::liftWheel() {
+void InputTranslator::liftWheel(std::optional<foundation::Clock::TimePoint> when) {
     if (wheelRest_) {
         wheelRest_->invalidate();
         wheelRest_.reset();
     }
     if (wheeling_) {
         wheeling_ = false;
-        ui::Application::shared().touchEnded(kWheelFinger, wheelPoint_);
+        ui::Application::shared().touchEnded(kWheelFinger, wheelPoint_, when);
     }
 }
 

@@ -17,8 +17,10 @@
 //   and select-all, performed by the first responder when it can.
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/foundation/Clock.h"
 #include "platform/ui/Geometry.h"
 
 namespace foundation {
@@ -48,6 +50,9 @@ struct InputEvent {
     ui::Point delta;
     std::string text;
     int cursor = 0;
+    // When it happened, on the app's clock (see EventClock.h); none: when
+    // it is handled. Touches made of it carry this time.
+    std::optional<foundation::Clock::TimePoint> timestamp;
 };
 
 class InputTranslator {
@@ -72,7 +77,7 @@ class InputTranslator {
     bool isComposing() const { return composing_; }
 
   private:
-    void liftWheel();
+    void liftWheel(std::optional<foundation::Clock::TimePoint> when = std::nullopt);
 
     bool pressing_ = false;
     bool wheeling_ = false;

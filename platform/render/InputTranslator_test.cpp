@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TextInput.h"
@@ -135,6 +138,45 @@ TEST_F(InputTranslatorTest, WheelDragsASecondFingerAndLiftsItWhenItRests) {
     env_.advance(InputTranslator::kWheelRestSeconds);
     EXPECT_FALSE(input_.isWheeling());
     EXPECT_EQ(last(), ui::GestureState::Ended);
+}
+
+// A gentle drag whose moves reached the app late and all together, as on a
+// busy machine: the pan reads the moves' own times (20 points every 50 ms,
+// 400 points a second), so the throw goes on about as far again as the
+// finger went, never to the top of the list.
+TEST_F(InputTranslatorTest, AThrowFollowsWhenTheMovesHappenedNotWhenTheyWereHandled) {
+    using foundation::Clock;
+    const struct {
+        const char* delivered;
+        double apart;  // seconds between the handling of two events
+    } cases[] = {{"at one instant", 0}, {"a millisecond apart", 0.001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delivered);
+        auto list = std::make_shared<ui::ScrollView>(ui::Rect{0, 0, 320, 400});
+        list->setContentSize({320, 4000});
+        list->setContentOffset({0, 3600});  // at the end
+        window_->addSubview(list);
+        const Clock::TimePoint start = Clock::current().now();
+        // The whole drag is over before the app gets to it.
+        env_.advance(1.0);
+        auto stamped = [&](Kind kind, double y, int fiftieths) {
+            InputEvent e = at(kind, 160, y);
+            e.timestamp = start + std::chrono::milliseconds(50 * fiftieths);
+            input_.handle(e);
+            env_.clock().advance(std::chrono::duration_cast<Clock::Duration>(
+                std::chrono::duration<double>(c.apart)));
+        };
+        stamped(Kind::kButtonDown, 100, 0);
+        for (int i = 1; i <= 10; ++i)
+            stamped(Kind::kMotion, 100 + 20 * i, i);
+        stamped(Kind::kButtonUp, 300, 11);
+        const double afterDrag = list->contentOffset().y;
+        EXPECT_LE(afterDrag, 3600 - 180);  // the finger's 200 points, less the hysteresis
+        env_.advance(ui::ScrollView::kDecelerationMaxDuration + 0.1);
+        // Half the speed in points: 200 more, give or take the smoothing.
+        EXPECT_NEAR(list->contentOffset().y, afterDrag - 200, 20);
+        list->removeFromSuperview();
+    }
 }
 
 TEST_F(InputTranslatorTest, LosingFocusCancelsTheTouches) {

@@ -1,5 +1,7 @@
 #include "platform/render/SdlEvents.h"
 
+#include "platform/render/X11Window.h"
+
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
@@ -102,6 +104,33 @@ std::optional<bool> toVisibility(const SDL_Event& event) {
         default:
             return std::nullopt;
     }
+}
+
+bool PointerTimes::takeServerTime(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT)
+        return false;
+    if (auto serverMs = pointerServerTime(event))
+        setServerTime(*serverMs);
+    return true;
+}
+
+std::optional<PointerTimes::TimePoint> PointerTimes::timeOf(const SDL_Event& event,
+                                                           TimePoint arrivedAt) {
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEWHEEL:
+            break;
+        default:
+            return std::nullopt;
+    }
+    if (pendingServerMs_) {
+        const std::uint32_t serverMs = *pendingServerMs_;
+        pendingServerMs_.reset();
+        return server_.timeOf(serverMs, arrivedAt);
+    }
+    return sdl_.timeOf(event.common.timestamp, arrivedAt);
 }
 
 }  // namespace render

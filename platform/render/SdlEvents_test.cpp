@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+
+#include "platform/render/X11Window.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <SDL_syswm.h>
+// Last: the X headers define names (Status, None) that clash with others.
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
 
 namespace render {
 namespace {
@@ -128,6 +136,61 @@ TEST(SdlEvents, MinimiseAndRestoreAreTheAppLeavingAndComingBack) {
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     EXPECT_FALSE(toVisibility(key));
+}
+
+// Each pointer event is timed by the X server's stamp that came just before
+// it, else by SDL's own; the window-system events carry nothing else.
+TEST(SdlEventsTest, PointerEventsAreTimedByTheServersStampElseBySdls) {
+    using std::chrono::milliseconds;
+    using TimePoint = PointerTimes::TimePoint;
+    const TimePoint arrived(milliseconds(100000));
+    PointerTimes times;
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+
+    // SDL's stamps only: each event at its stamp, the first at its arrival.
+    motion.common.timestamp = 7000;
+    EXPECT_EQ(times.timeOf(motion, arrived), arrived);
+    motion.common.timestamp = 7020;
+    EXPECT_EQ(times.timeOf(motion, arrived + milliseconds(50)), arrived + milliseconds(20));
+
+    // The server's stamps, 50 ms apart, for two moves SDL read at once.
+    times.setServerTime(500000);
+    EXPECT_EQ(times.timeOf(motion, arrived + milliseconds(60)), arrived + milliseconds(60));
+    times.setServerTime(500050);
+    EXPECT_EQ(times.timeOf(motion, arrived + milliseconds(300)), arrived + milliseconds(110));
+    times.setServerTime(500100);
+    motion.common.timestamp = 7021;
+    EXPECT_EQ(times.timeOf(motion, arrived + milliseconds(300)), arrived + milliseconds(160));
+    // A stamp serves one event: the next without its own has SDL's.
+    EXPECT_EQ(times.timeOf(motion, arrived + milliseconds(300)), arrived + milliseconds(21));
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    EXPECT_FALSE(times.timeOf(key, arrived));
+    EXPECT_FALSE(times.takeServerTime(key));
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const struct {
+        int type;
+        std::optional<std::uint32_t> time;
+    } cases[] = {{MotionNotify, 1234u}, {ButtonPress, 1300u}, {ButtonRelease, 1400u},
+                 {KeyPress, std::nullopt}};
+    for (const auto& c : cases) {
+        SDL_SysWMmsg message{};
+        message.subsystem = SDL_SYSWM_X11;
+        message.msg.x11.event.type = c.type;
+        if (c.type == MotionNotify)
+            message.msg.x11.event.xmotion.time = c.time.value_or(0);
+        else
+            message.msg.x11.event.xbutton.time = c.time.value_or(0);
+        SDL_Event wm{};
+        wm.type = SDL_SYSWMEVENT;
+        wm.syswm.msg = &message;
+        EXPECT_EQ(pointerServerTime(wm), c.time) << c.type;
+        EXPECT_TRUE(times.takeServerTime(wm));
+    }
+#endif
 }
 
 }  // namespace

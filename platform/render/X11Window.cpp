@@ -49,6 +49,22 @@ int displayConnectionFd(SDL_Window* window) {
     return x11Info(window, info) ? ConnectionNumber(info.info.x11.display) : -1;
 }
 
+std::optional<std::uint32_t> pointerServerTime(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    switch (x.type) {
+        case ButtonPress:
+        case ButtonRelease:
+            return static_cast<std::uint32_t>(x.xbutton.time);
+        case MotionNotify:
+            return static_cast<std::uint32_t>(x.xmotion.time);
+        default:
+            return std::nullopt;
+    }
+}
+
 struct X11Upload::Impl {
     Display* display = nullptr;
     Window window = 0;
@@ -130,6 +146,10 @@ void X11Upload::put(const void* pixels, int width, int height, int stride, const
 
 int displayConnectionFd(SDL_Window*) {
     return -1;
+}
+
+std::optional<std::uint32_t> pointerServerTime(const SDL_Event&) {
+    return std::nullopt;
 }
 
 std::unique_ptr<X11Upload> X11Upload::forWindow(SDL_Window*) {

@@ -5,15 +5,26 @@
 // rectangles. Apart from the window's code: the X headers define names
 // (Status, None, Bool) that clash with ours.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace render {
 
 // The X server connection's file descriptor; -1 for a window on another
 // video driver (Wayland, offscreen).
 int displayConnectionFd(SDL_Window* window);
+
+// The X server's time (milliseconds, its own counter) of the pointer event
+// that SDL reports next: a window-system event of SDL's (which the window
+// asks for) carrying a button press, a release or a motion. SDL stamps its
+// own events when it reads them, so moves that queued up while the app was
+// busy would read as one instant; the server stamped each when it happened.
+// Nothing for any other event.
+std::optional<std::uint32_t> pointerServerTime(const SDL_Event& event);
 
 // Sends rectangles of the window's pixels to the X server in the requests
 // themselves, with no round trip. SDL's update shares the pixels with the

@@ -218,9 +218,16 @@ Event Application::eventFor(Touch& touch) const {
     return e;
 }
 
-void Application::touchBegan(int finger, Point screenPoint) {
+Application::TimePoint Application::stampOf(std::optional<TimePoint> when, TimePoint after) {
+    const TimePoint now = Clock::current().now();
+    if (!when)
+        return std::max(now, after);
+    return std::max(std::min(*when, now), after);
+}
+
+void Application::touchBegan(int finger, Point screenPoint, std::optional<TimePoint> when) {
     if (fingers_.count(finger))
-        touchCancelled(finger);
+        touchCancelled(finger, when);
     if (ignoringEvents_ > 0)
         return;
     Window* w = windowAt(screenPoint);
@@ -228,7 +235,7 @@ void Application::touchBegan(int finger, Point screenPoint) {
         return;
     auto touch = std::make_shared<Touch>();
     touch->window_ = w;
-    touch->timestamp_ = Clock::current().now();
+    touch->timestamp_ = stampOf(when, TimePoint{});
     touch->location_ = touch->previous_ = w->fromSuperview(screenPoint);
     View* hit = w->hitTest(touch->location_);
     if (hit)
@@ -260,7 +267,7 @@ void Application::touchBegan(int finger, Point screenPoint) {
     deliver(*touch, TouchPhase::Began);
 }
 
-void Application::touchMoved(int finger, Point screenPoint) {
+void Application::touchMoved(int finger, Point screenPoint, std::optional<TimePoint> when) {
     auto it = fingers_.find(finger);
     if (it == fingers_.end())
         return;
@@ -270,11 +277,11 @@ void Application::touchMoved(int finger, Point screenPoint) {
         return;
     t.previous_ = t.location_;
     t.location_ = local;
-    t.timestamp_ = Clock::current().now();
+    t.timestamp_ = stampOf(when, t.timestamp_);
     deliver(t, TouchPhase::Moved);
 }
 
-void Application::touchEnded(int finger, Point screenPoint) {
+void Application::touchEnded(int finger, Point screenPoint, std::optional<TimePoint> when) {
     auto it = fingers_.find(finger);
     if (it == fingers_.end())
         return;
@@ -284,7 +291,7 @@ void Application::touchEnded(int finger, Point screenPoint) {
         t->previous_ = t->location_;
         t->location_ = local;
     }
-    t->timestamp_ = Clock::current().now();
+    t->timestamp_ = stampOf(when, t->timestamp_);
     lastTapTime_ = t->timestamp_;
     lastTapPoint_ = screenPoint;
     lastTapCount_ = t->tapCount_;
@@ -292,12 +299,12 @@ void Application::touchEnded(int finger, Point screenPoint) {
     fingers_.erase(finger);
 }
 
-void Application::touchCancelled(int finger) {
+void Application::touchCancelled(int finger, std::optional<TimePoint> when) {
     auto it = fingers_.find(finger);
     if (it == fingers_.end())
         return;
     std::shared_ptr<Touch> t = it->second.touch;
-    t->timestamp_ = Clock::current().now();
+    t->timestamp_ = stampOf(when, t->timestamp_);
     deliver(*t, TouchPhase::Cancelled);
     fingers_.erase(finger);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,15 @@ class Application : public Responder {
     Responder* firstResponder() const { return firstResponder_; }
 
     // --- Touches, in screen points; `finger` tells several fingers apart ---
-    void touchBegan(int finger, Point screenPoint);
-    void touchMoved(int finger, Point screenPoint);
-    void touchEnded(int finger, Point screenPoint);
-    void touchCancelled(int finger);
+    // `when` is when the finger did it, on the app's clock, as the input
+    // source stamped it; none: now. Moves queued while the app was busy then
+    // keep their own pace, and a gentle drag is not read as a throw. A stamp
+    // is never taken later than now, nor earlier than the finger's last.
+    using TimePoint = foundation::Clock::TimePoint;
+    void touchBegan(int finger, Point screenPoint, std::optional<TimePoint> when = std::nullopt);
+    void touchMoved(int finger, Point screenPoint, std::optional<TimePoint> when = std::nullopt);
+    void touchEnded(int finger, Point screenPoint, std::optional<TimePoint> when = std::nullopt);
+    void touchCancelled(int finger, std::optional<TimePoint> when = std::nullopt);
     // Cancels every finger (the window lost focus).
     void cancelAllTouches();
     bool isIgnoringInteractionEvents() const { return ignoringEvents_ > 0; }
@@ -87,6 +93,8 @@ class Application : public Responder {
     void deliver(Touch& touch, TouchPhase phase);
     Window* windowAt(Point screenPoint) const;
     Event eventFor(Touch& touch) const;
+    // The time a touch's change happened: `when` within [`after`, now].
+    static TimePoint stampOf(std::optional<TimePoint> when, TimePoint after);
 
     std::vector<Window*> windows_;
     Window* keyWindow_ = nullptr;

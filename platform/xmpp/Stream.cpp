@@ -595,6 +595,8 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
         // stanzas before they are handled, and count only what it sends
         // itself. The stream runs its own (see the header).
         long flags = XMPP_CONN_FLAG_DISABLE_SM;
+        if (config.requireTls)
+            flags |= XMPP_CONN_FLAG_MANDATORY_TLS;
         if (config.trustAnyCertificate)
             flags |= XMPP_CONN_FLAG_TRUST_TLS;
         xmpp_conn_set_flags(conn, flags);
@@ -678,6 +680,9 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
         if (msg.find("Cannot authenticate") != std::string_view::npos ||
             (area == "xmpp" && msg.starts_with("SASL") && msg.ends_with("auth failed"))) {
             failure = Status(kStreamAuthFailed, "the server refused the credentials");
+        } else if (msg.starts_with("TLS is not supported")) {
+            failure = Status(kStreamTlsNotOffered,
+                             "the server offers no TLS; the credentials were not sent");
         } else if (msg.starts_with("Couldn't start TLS")) {
             if (failure.isOk())
                 failure = Status(kStreamTlsFailed, "TLS handshake failed");

@@ -1,6 +1,6 @@
 #pragma once
-// The XMPP client stream: TCP to a configured host and port, StartTLS when the
-// server offers it, SASL, resource binding, stanzas in and out, XEP-0199
+// The XMPP client stream: TCP to a configured host and port, StartTLS (a
+// server without it gets no credential), SASL, resource binding, stanzas in and out, XEP-0199
 // pings, and state callbacks from which the messaging engine builds its
 // reconnection. libstrophe does the protocol; this class owns its threading.
 //
@@ -80,6 +80,10 @@ struct StreamConfig {
     // system's store when that is empty.
     bool trustAnyCertificate = true;
     std::string caFile;
+    // No credential leaves without TLS: a server that offers no StartTLS
+    // ends the attempt before authentication with kStreamTlsNotOffered.
+    // Off only for a test's own plain server on loopback.
+    bool requireTls = true;
 
     // XEP-0199 keep-alive pings to the server; zero interval switches them off.
     foundation::Clock::Duration pingInterval = std::chrono::seconds(60);
@@ -106,6 +110,7 @@ enum StreamErrorCode : int {
     kStreamConnectionLost = 1008,  // the connection broke while established
     kStreamInvalidStanza = 1009,   // send() of an element that is no stanza
     kStreamRefused = 1010,         // what the server sent broke XMPP's rules; the stream was closed
+    kStreamTlsNotOffered = 1011,   // the server offers no TLS; nothing was authenticated
 };
 
 class Stream {

@@ -89,6 +89,8 @@ class StreamTest : public ::testing::Test {
         c.user = "13800000001";
         c.password = "123456";
         c.resource = "phone";
+        // The test's server speaks plain XMPP on loopback.
+        c.requireTls = false;
         return c;
     }
 
@@ -407,6 +409,23 @@ TEST_F(StreamTest, RefusedCredentialsAreReportedAsSuch) {
     server.readUntilClosed();
     ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
     EXPECT_EQ(rec.lastStatus().code(), kStreamAuthFailed) << rec.lastStatus().message();
+}
+
+// A server that offers no StartTLS (or a stream stripped of the offer on
+// its way) gets no credential: the attempt ends before authentication.
+TEST_F(StreamTest, AServerWithoutTlsGetsNoCredential) {
+    StreamConfig cfg = config(server.port());
+    cfg.requireTls = true;
+    ASSERT_TRUE(stream->connect(cfg).isOk());
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(server.expectStreamHeader());
+    server.send(FakeServer::header() +
+                "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+                "<mechanism>PLAIN</mechanism></mechanisms></stream:features>");
+    const std::string sent = server.readUntilClosed();
+    ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
+    EXPECT_EQ(sent.find("<auth"), std::string::npos) << sent;
+    EXPECT_EQ(rec.lastStatus().code(), kStreamTlsNotOffered) << rec.lastStatus().message();
 }
 
 TEST_F(StreamTest, LosingTheConnectionOrAStreamErrorIsReportedWithItsCause) {

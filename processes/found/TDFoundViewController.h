@@ -3,7 +3,7 @@
 // of the user's project circles, the main row of three entries (expert
 // administrators only) and the grid of further entries, with unread counts
 // from the message store. The screens behind the entries come through the
-// routes, so each later module puts its own screen in place of its stand-in.
+// routes, which the shell fills, so this library needs no module above it.
 
 #include <cstdint>
 #include <functional>

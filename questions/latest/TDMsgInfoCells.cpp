@@ -4,6 +4,7 @@
 
 #include "app/MySingleton.h"
 #include "chat/screen/core/ChatFileTransfer.h"
+#include "chat/screen/core/ThumbnailFetches.h"
 #include "media/VHPhotoBrowser.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/SafeName.h"
@@ -101,8 +102,8 @@ void TDImageCell::place(double width, double height) {
 
 void TDImageCell::layoutImageCell() {
     bgImageView_->setImage(bubble());
-    const auto file = msgInfoFile(files_, foundation::jsonMemberTextOr(msgDict_, "smallImageURL", ""));
-    if (file) {
+    const std::string address = foundation::jsonMemberTextOr(msgDict_, "smallImageURL", "");
+    if (const auto file = msgInfoFile(files_, address)) {
         if (auto image = media::imageWithContentsOfFile(file->path()); image && !image->isNull()) {
             msgImage_->setImage(*image);
             const ui::Size size = shownSize(*image);
@@ -110,38 +111,42 @@ void TDImageCell::layoutImageCell() {
             return;
         }
     }
-    msgImage_->setImage(picture(kLoadingPicture));
     bgImageView_->setFrame({59, kPictureTop + 4, 172, 215});
     msgImage_->setFrame({75, kPictureTop + 9, 150, 205});
+    const auto fetches = fetches_.lock();
+    if (fetches && fetches->isFailed(address)) {
+        msgImage_->setImage(picture(kFailedPicture));
+        return;
+    }
+    msgImage_->setImage(picture(kLoadingPicture));
     td_downloadImage(msgDict_);
 }
 
 void TDImageCell::td_downloadImage(const Json& msg) {
-    const auto file = msgInfoFile(files_, foundation::jsonMemberTextOr(msg, "smallImageURL", ""));
-    if (!file)
-        return;  // nothing the file server has: the loading picture stays
-    const auto alive = lifetime_.of(this);
-    const int index = index_;
-    files_.files->download(
-        file->url, file->folder, file->name,
-        alive.bind([path = file->path(), index](TDImageCell& self) {
-            auto image = media::imageWithContentsOfFile(path);
-            if (!image || image->isNull()) {
-                // It came, but it is no picture: not kept, and the row is not
-                // laid out again for it (that would only fetch it again).
-                std::error_code ec;
-                std::filesystem::remove(path, ec);
-                self.msgImage_->setImage(picture(kFailedPicture));
-                return;
-            }
-            self.msgImage_->setImage(*image);
-            // The table measures the row again for its picture.
-            if (ui::TableView* table = self.cellTableView())
-                table->reloadRows({ui::IndexPath{0, index}}, ui::RowAnimation::Fade);
-        }),
-        alive.bind([](TDImageCell& self, const foundation::Status&) {
-            self.msgImage_->setImage(picture(kLoadingPicture));
-        }));
+    const auto fetches = fetches_.lock();
+    if (!fetches)
+        return;
+    // The attempts outlive this row, which the table may reuse for another.
+    const std::string address = foundation::jsonMemberTextOr(msg, "smallImageURL", "");
+    fetches->start(address, [files = files_, address](std::function<void(bool)> done) {
+        const auto file = msgInfoFile(files, address);
+        if (!file)
+            return false;  // nothing the file server has
+        files.files->download(
+            file->url, file->folder, file->name,
+            [done, path = file->path()] {
+                auto image = media::imageWithContentsOfFile(path);
+                const bool shown = image && !image->isNull();
+                // It came, but it is no picture: not kept, and it counts as a failure.
+                if (!shown) {
+                    std::error_code ec;
+                    std::filesystem::remove(path, ec);
+                }
+                done(shown);
+            },
+            [done](const foundation::Status&) { done(false); });
+        return true;
+    });
 }
 
 ui::TableView* TDImageCell::cellTableView() const {
@@ -164,6 +169,11 @@ void TDImageCell::hiddenStatusBar(bool hidden) {
 }
 
 void TDImageCell::tapLookBigImage() {
+    const std::string address = foundation::jsonMemberTextOr(msgDict_, "smallImageURL", "");
+    if (const auto fetches = fetches_.lock(); fetches && fetches->retry(address)) {
+        msgImage_->setImage(picture(kLoadingPicture));
+        return;
+    }
     auto photo = std::make_shared<photos::VHPhoto>();
     const std::string name = foundation::jsonMemberTextOr(msgDict_, "bigImageOrRecordName", kNoFile);
     const auto file = msgInfoFile(files_, foundation::jsonMemberTextOr(msgDict_, "bigImageOrRecordURL", ""));

@@ -1,9 +1,13 @@
 #pragma once
 // The two rows of the latest-messages screen that are its own: a message's
-// small picture in a bubble (fetched when it is not here yet; a tap shows
-// the big picture full screen) and a message's text in a bubble sized to
-// it. Both are placed from fixed positions, so a reused row sits exactly
-// where a new one does.
+// small picture in a bubble and a message's text in a bubble sized to it.
+// Both are placed from fixed positions, so a reused row sits exactly where a
+// new one does.
+//
+// A small picture that is not here yet is fetched through the screen's
+// ThumbnailFetches, as the chat fetches its pictures: tried again a few
+// times, then shown as failed; a tap on a failed picture tries again, a tap
+// on any other shows the big picture full screen.
 //
 // Main thread only; downloads answer on the main queue.
 
@@ -21,6 +25,7 @@ class MySingleton;
 
 namespace chatcore {
 class ChatFileTransfer;
+class ThumbnailFetches;
 }
 
 namespace questions {
@@ -58,11 +63,15 @@ class TDImageCell : public ui::TableViewCell {
     const foundation::Json& msgDict() const { return msgDict_; }
     void setIndex(int index) { index_ = index; }
     int index() const { return index_; }
+    // The screen's fetches of small pictures; without them nothing is fetched.
+    void setFetches(std::weak_ptr<chatcore::ThumbnailFetches> fetches) { fetches_ = std::move(fetches); }
 
-    // Shows the small picture (or the loading picture and fetches it).
+    // Shows the small picture, or the failed picture when fetching it
+    // failed, or the loading picture while it is fetched.
     void layoutImageCell();
     void td_downloadImage(const foundation::Json& msg);
-    // The big picture full screen, the bars hidden until it closes.
+    // The big picture full screen, the bars hidden until it closes; on a
+    // picture that failed, fetches it again instead.
     void tapLookBigImage();
     void hiddenStatusBar(bool hidden);
 
@@ -76,6 +85,7 @@ class TDImageCell : public ui::TableViewCell {
     void place(double width, double height);
 
     MsgInfoFiles files_;
+    std::weak_ptr<chatcore::ThumbnailFetches> fetches_;
     foundation::Json msgDict_ = foundation::Json::object();
     int index_ = 0;
     std::shared_ptr<ui::ImageView> msgImage_;

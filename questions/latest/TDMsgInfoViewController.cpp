@@ -7,6 +7,7 @@
 #include "chat/screen/cells/TDEmojiCell.h"
 #include "chat/screen/cells/TDVoiceCell.h"
 #include "chat/screen/core/ChatFileTransfer.h"
+#include "chat/screen/core/ThumbnailFetches.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -116,6 +117,15 @@ void TDMsgInfoViewController::loadView() {
 
 void TDMsgInfoViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
+    auto weak = ui::alive(this);
+    fetches_ = std::make_shared<chatcore::ThumbnailFetches>(chatcore::ThumbnailFetches::Outcomes{
+        // The row is measured again for its picture.
+        weak.bind([](TDMsgInfoViewController& self, const std::string& address) {
+            self.reloadPictureRows(address, ui::RowAnimation::Fade);
+        }),
+        weak.bind([](TDMsgInfoViewController& self, const std::string& address) {
+            self.reloadPictureRows(address, ui::RowAnimation::None);
+        })});
     initView();
     auto db = context_.store();
     auto list = db ? db->TDGetUnreadMessageInfoListSelectType("new_msg") : std::nullopt;
@@ -152,6 +162,19 @@ void TDMsgInfoViewController::setMsgList(Json list) {
         table_->reloadData();
         controls::setEmptyListNote(*table_, foundation::localizedString("暂无最新消息"), msgList_.empty());
     }
+}
+
+void TDMsgInfoViewController::reloadPictureRows(const std::string& address,
+                                                ui::RowAnimation animation) {
+    if (!table_)
+        return;
+    std::vector<ui::IndexPath> rows;
+    for (std::size_t i = 0; i < msgList_.size(); ++i)
+        if (kindOf(msgList_[i]) == Kind::kPicture &&
+            jsonMemberTextOr(msgList_[i], "smallImageURL", "") == address)
+            rows.push_back({0, static_cast<int>(i)});
+    if (!rows.empty())
+        table_->reloadRows(rows, animation);
 }
 
 const Json& TDMsgInfoViewController::rowAt(int row) const {
@@ -239,9 +262,8 @@ std::shared_ptr<ui::TableViewCell> TDMsgInfoViewController::cellForRow(ui::Table
                 reusedCell(table, TDImageCell::kIdentifier, [files] { return std::make_shared<TDImageCell>(files); }));
             cell->setMsgDict(msg);
             cell->dateLabel()->setText(date);
-            // Every picture row knows its place, so a finished download
-            // re-measures its own row.
             cell->setIndex(path.row);
+            cell->setFetches(fetches_);
             cell->layoutImageCell();
             addAvatar(*cell, msg, TDImageCell::kAvatarTop);
             return cell;

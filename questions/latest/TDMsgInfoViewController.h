@@ -19,6 +19,10 @@
 
 class IMDBAction;
 
+namespace chatcore {
+class ThumbnailFetches;
+}
+
 namespace foundation {
 class NotificationCenter;
 }
@@ -63,10 +67,14 @@ class TDMsgInfoViewController : public ui::ViewController,
     std::shared_ptr<ui::TableViewCell> reusedCell(ui::TableView& table, const std::string& identifier,
                                                   const std::function<std::shared_ptr<ui::TableViewCell>()>& make);
     void addAvatar(ui::TableViewCell& cell, const foundation::Json& msg, double y);
+    // Lays the picture rows of the small picture `address` out again.
+    void reloadPictureRows(const std::string& address, ui::RowAnimation animation);
 
     MsgInfoContext context_;
     foundation::Json msgList_ = foundation::Json::array();
     std::shared_ptr<ui::TableView> table_;
+    // The small pictures being fetched, by their address (made when the view loads).
+    std::shared_ptr<chatcore::ThumbnailFetches> fetches_;
 };
 
 }  // namespace questions

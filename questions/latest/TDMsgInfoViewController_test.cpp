@@ -158,7 +158,7 @@ TEST_F(MsgInfoTest, APictureRowIsPlacedByItsShapeAndStaysPutWhenLaidOutAgain) {
 }
 
 // A picture not here yet: the loading picture while it comes, then the
-// picture, and its row is measured again; a failure shows loading again.
+// picture, and its row is measured again.
 TEST_F(MsgInfoTest, AMissingPictureIsFetchedAndItsRowMeasuredAgain) {
     transfer->clip = pngOf(30, 60);
     auto screen = std::make_shared<TDMsgInfoViewController>(msgContext());
@@ -176,32 +176,68 @@ TEST_F(MsgInfoTest, AMissingPictureIsFetchedAndItsRowMeasuredAgain) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->msgImage()->frame().height(), 205);
     EXPECT_EQ(shown->msgImage()->image().pixelWidth(), 30);
-
-    transfer->failDownloads = true;
-    shown->setMsgDict(pictureMessage("group1/M00/never.png"));
-    shown->layoutImageCell();
-    settle();
-    EXPECT_FALSE(std::filesystem::exists(pictures.path() / "never.png"));
-    EXPECT_EQ(shown->msgImage()->image().pixelWidth(),
-              media::ImageResources::shared().imageNamed("Loading.png").pixelWidth());
 }
 
-// A picture that arrives as something that is no picture is not kept and
-// does not bring its row back for another fetch: one request, then the row
-// shows that it failed.
-TEST_F(MsgInfoTest, APictureThatIsNoPictureIsFetchedOnceAndShownFailed) {
-    transfer->clip = std::string(20, 'x');
-    auto screen = std::make_shared<TDMsgInfoViewController>(msgContext());
-    showRoot(screen);
-    screen->setMsgList(Json::array({pictureMessage("group1/M00/bad.png")}));
-    auto* cell = dynamic_cast<TDImageCell*>(screen->TDInfoList()->cellForRow({0, 0}));
-    ASSERT_NE(cell, nullptr);
-    for (int i = 0; i < 20; ++i)
-        ui.advance(1);
-    EXPECT_EQ(transfer->downloaded.size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(pictures.path() / "bad.png"));
-    EXPECT_TRUE(cell->msgImage()->image().sharesPixelsWith(
-        media::ImageResources::shared().imageNamed("Loadfail.png")));
+// A small picture that does not come is fetched again a few times after
+// growing pauses, however often its row is laid out meanwhile, as the chat's
+// pictures are; then the row shows that it failed, and a tap on it tries
+// again. An address that is none of the file server's fails at once.
+TEST_F(MsgInfoTest, APictureThatDoesNotComeIsTriedAFewTimesThenShownFailedAndATapTriesAgain) {
+    const struct {
+        const char* name;
+        const char* address;
+        bool failDownloads;
+        std::string clip;
+        std::size_t attempts;
+    } cases[] = {
+        {"the download fails", "group1/M00/never.png", true, "", 3},
+        {"it comes as no picture", "group1/M00/bad.png", false, std::string(20, 'x'), 3},
+        {"no address of the file server", "", false, "", 0},
+    };
+    const auto loading = media::ImageResources::shared().imageNamed("Loading.png");
+    const auto failed = media::ImageResources::shared().imageNamed("Loadfail.png");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transfer->downloaded.clear();
+        transfer->failDownloads = c.failDownloads;
+        transfer->clip = c.clip;
+        auto screen = std::make_shared<TDMsgInfoViewController>(msgContext());
+        showRoot(screen);
+        screen->setMsgList(Json::array({pictureMessage(c.address)}));
+        auto cell = [&] { return dynamic_cast<TDImageCell*>(screen->TDInfoList()->cellForRow({0, 0})); };
+        ASSERT_NE(cell(), nullptr);
+        EXPECT_TRUE(cell()->msgImage()->image().sharesPixelsWith(loading));
+        // Ten minutes, the row laid out again now and then.
+        for (int second = 0; second < 600; ++second) {
+            ui.advance(1);
+            if (second % 5 == 0)
+                screen->TDInfoList()->reloadData();
+        }
+        EXPECT_EQ(transfer->downloaded.size(), c.attempts);
+        ASSERT_NE(cell(), nullptr);
+        EXPECT_TRUE(cell()->msgImage()->image().sharesPixelsWith(failed));
+        EXPECT_EQ(screen->heightForRow(*screen->TDInfoList(), {0, 0}), 255);
+        const std::string name = std::filesystem::path(c.address).filename().string();
+        if (!name.empty())
+            EXPECT_FALSE(std::filesystem::exists(pictures.path() / name));  // nothing kept
+
+        // A tap tries again, and a picture comes now.
+        transfer->failDownloads = false;
+        transfer->clip = pngOf(30, 60);
+        cell()->tapLookBigImage();
+        EXPECT_EQ(transfer->downloaded.size(), c.attempts + (c.attempts ? 1 : 0));
+        settle();
+        ASSERT_NE(cell(), nullptr);
+        if (c.attempts) {
+            EXPECT_EQ(cell()->msgImage()->image().pixelWidth(), 30);
+            EXPECT_EQ(screen->heightForRow(*screen->TDInfoList(), {0, 0}), 265);
+        } else {
+            // Nothing to fetch from: it fails again, and no viewer opens.
+            ui.advance(1);
+            EXPECT_TRUE(cell()->msgImage()->image().sharesPixelsWith(failed));
+            EXPECT_EQ(photos::VHPhotoBrowser::shownOver(*screen), nullptr);
+        }
+    }
 }
 
 // The question list's "最新消息" opens the screen over the store; its back

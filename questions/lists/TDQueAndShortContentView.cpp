@@ -494,6 +494,8 @@ std::shared_ptr<ui::TableViewCell> TDQueAndShortContentView::expertCell(ui::Tabl
         cell->labelSubtitle()->setText(*subtitle.text);
     if (subtitle.color)
         cell->labelSubtitle()->setTextColor(*subtitle.color);
+    // The name and the count beside it are placed by their texts.
+    cell->setNeedsLayout();
     return cell;
 }
 

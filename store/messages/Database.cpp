@@ -1,16 +1,15 @@
 #include "store/messages/Database.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace store {
 
 namespace {
-
-// How long a statement waits for a lock another connection holds (a tool
-// reading the file, a checkpoint) before it reports the database busy.
-constexpr int kBusyTimeoutMs = 5000;
 
 std::string_view stripSpace(std::string_view sql) {
     while (!sql.empty() && (sql.back() == ' ' || sql.back() == '\n'))
@@ -85,6 +84,17 @@ std::int64_t Row::int64(int column) const {
     return sqlite3_column_int64(statement_, column);
 }
 
+Value Row::value(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+        case SQLITE_NULL:
+            return nullptr;
+        case SQLITE_INTEGER:
+            return int64(column);
+        default:
+            return string(column);
+    }
+}
+
 foundation::Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -99,12 +109,52 @@ foundation::Result<std::unique_ptr<Database>> Database::open(const std::filesyst
     return std::unique_ptr<Database>(new Database(db, file));
 }
 
-Database::Database(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
+FileIdentity FileIdentity::of(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+}
+
+bool FileIdentity::movedFrom(const std::filesystem::path& file) const {
+    if (!known)
+        return false;
+    const FileIdentity now = of(file);
+    return !now.known || now.device != device || now.inode != inode;
+}
+
+// SQLite opens (and creates) the file when the connection opens, so the path
+// names the connection's file here.
+Database::Database(sqlite3* db, std::filesystem::path file)
+    : db_(db), file_(std::move(file)), identity_(FileIdentity::of(file_)) {}
+
+namespace {
+
+// Connections of damaged files, never closed: closing the last connection of
+// a file copies its log into it (this SQLite cannot be told not to), and a
+// damaged file is set aside as it was found, its log beside it. The process
+// holds them idle until it ends; a damaged file is rare.
+struct ParkedConnections {
+    std::mutex mutex;
+    std::vector<sqlite3*> connections;  // guarded by mutex
+};
+
+void park(sqlite3* db) {
+    static auto* parked = new ParkedConnections;  // outlives every store
+    std::lock_guard lock(parked->mutex);
+    parked->connections.push_back(db);
+}
+
+}  // namespace
 
 Database::~Database() {
     for (auto& [sql, cached] : cache_)
         sqlite3_finalize(cached.statement);
     cache_.clear();
+    if (damaged_->load()) {
+        park(db_);
+        return;
+    }
     sqlite3_close(db_);
 }
 
@@ -118,7 +168,19 @@ bool isDamagedFileCode(int code) {
     }
 }
 
+bool isBusyCode(int code) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool isStorageFailureCode(int code) {
+    if (isBusyCode(code))
+        return true;
     switch (code & 0xff) {
         case SQLITE_FULL:
         case SQLITE_IOERR:
@@ -144,7 +206,8 @@ foundation::Status Database::failure(std::string_view what) {
     return foundation::Status::error(lastError_, code == SQLITE_OK ? SQLITE_ERROR : code);
 }
 
-foundation::Result<Database::Lease> Database::prepare(std::string_view sql, SqlArgs args) {
+foundation::Result<Database::Lease> Database::prepare(std::string_view sql,
+                                                     std::span<const SqlArg> args) {
     sql = stripSpace(sql);
     auto it = cache_.find(sql);
     sqlite3_stmt* statement = nullptr;
@@ -173,6 +236,13 @@ foundation::Result<Database::Lease> Database::prepare(std::string_view sql, SqlA
         lastError_ = "step: the database file is damaged";
         noteFailure(SQLITE_CORRUPT);
         return foundation::Status::error(lastError_, SQLITE_CORRUPT);
+    }
+    // A file no longer at its path takes nothing: what it would keep is gone
+    // when the connection closes.
+    if (!sqlite3_stmt_readonly(statement) && fileMoved()) {
+        lastError_ = "step: the database file is no longer at " + file_.string();
+        noteFailure(SQLITE_READONLY_DBMOVED);
+        return foundation::Status::error(lastError_, SQLITE_READONLY_DBMOVED);
     }
     if (writeFault_ && !sqlite3_stmt_readonly(statement) && writeFault_()) {
         int code = SQLITE_FULL;
@@ -211,6 +281,14 @@ foundation::Result<Database::Lease> Database::prepare(std::string_view sql, SqlA
 }
 
 foundation::Status Database::exec(std::string_view sql) {
+    // Schema, pragmas and savepoints write too: a damaged file takes none of
+    // them, nor does one no longer at its path. Ending a transaction stays.
+    const bool ends = sql.starts_with("rollback") || sql.starts_with("release");
+    if (!ends && damaged_->load()) {
+        lastError_ = "exec: the database file is damaged";
+        noteFailure(SQLITE_CORRUPT);
+        return foundation::Status::error(lastError_, SQLITE_CORRUPT);
+    }
     char* error = nullptr;
     const std::string text(sql);
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -223,6 +301,10 @@ foundation::Status Database::exec(std::string_view sql) {
 }
 
 foundation::Status Database::execute(std::string_view sql, SqlArgs args) {
+    return execute(sql, std::span<const SqlArg>(args.begin(), args.size()));
+}
+
+foundation::Status Database::execute(std::string_view sql, std::span<const SqlArg> args) {
     auto lease = prepare(sql, args);
     if (!lease)
         return lease.status();
@@ -235,7 +317,7 @@ foundation::Status Database::execute(std::string_view sql, SqlArgs args) {
 }
 
 foundation::Status Database::query(std::string_view sql, SqlArgs args, const RowCallback& onRow) {
-    auto lease = prepare(sql, args);
+    auto lease = prepare(sql, std::span<const SqlArg>(args.begin(), args.size()));
     if (!lease)
         return lease.status();
     const Row row(lease->get());
@@ -292,7 +374,50 @@ foundation::Status Database::beginExclusive() {
 }
 
 foundation::Status Database::commit() {
+    // The transaction's writes were checked one by one; the file may have
+    // gone since, or a read in between found it damaged.
+    if (damaged_->load()) {
+        lastError_ = "commit: the database file is damaged";
+        noteFailure(SQLITE_CORRUPT);
+        return foundation::Status::error(lastError_, SQLITE_CORRUPT);
+    }
+    if (fileMoved()) {
+        lastError_ = "commit: the database file is no longer at " + file_.string();
+        noteFailure(SQLITE_READONLY_DBMOVED);
+        return foundation::Status::error(lastError_, SQLITE_READONLY_DBMOVED);
+    }
     return execute("commit transaction");
+}
+
+foundation::Status Database::checkSound() {
+    std::optional<std::string> verdict;
+    auto status = query("pragma quick_check(1)", {}, [&](const Row& row) {
+        verdict = row.string(0);
+        return false;
+    });
+    if (!status)
+        return status;
+    if (verdict == "ok")
+        return foundation::Status::ok();
+    lastError_ = "quick_check: " + verdict.value_or("no answer");
+    noteFailure(SQLITE_CORRUPT);
+    return foundation::Status::error(lastError_, SQLITE_CORRUPT);
+}
+
+bool Database::canTakeWriteLock() {
+    if (inTransaction())
+        return true;  // this connection's own transaction
+    sqlite3_busy_timeout(db_, 0);
+    const bool taken = sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (taken)
+        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
+    return taken;
+}
+
+void Database::setBusyTimeout(int milliseconds) {
+    busyTimeoutMs_ = milliseconds;
+    sqlite3_busy_timeout(db_, milliseconds);
 }
 
 foundation::Status Database::rollback() {

@@ -13,9 +13,11 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "platform/foundation/Result.h"
@@ -56,11 +58,18 @@ class SqlArg {
 
 using SqlArgs = std::initializer_list<SqlArg>;
 
+// A column's value as read, to copy a row from one file to another.
+using Value = std::variant<std::nullptr_t, std::int64_t, std::string>;
+
 // Result codes (extended ones too) that say the file itself is damaged: not
 // a database, or pages that do not read as they should. No retry mends it.
 bool isDamagedFileCode(int code);
-// Result codes that say the file could not be written or read: a full
-// disk, an I/O error, a read-only or vanished file, or a damaged one.
+// Result codes that say another connection holds the lock the statement
+// needed (a tool with the file open, a backup) past the busy wait.
+bool isBusyCode(int code);
+// Result codes that say the file could not be written or read now: a full
+// disk, an I/O error, a read-only or vanished file, a damaged one, or one
+// another connection keeps locked.
 bool isStorageFailureCode(int code);
 
 // What a test's write fault plays: a full disk, a damaged file, or one that
@@ -81,6 +90,8 @@ class Row {
     // The column's text without a copy, valid until the next row; NULL reads as "".
     std::string_view view(int column) const;
     std::int64_t int64(int column) const;
+    // The column as it is stored: NULL, an integer, or text (anything else).
+    Value value(int column) const;
     // The column's name as the statement gives it (its alias, if any).
     std::string_view name(int column) const;
 
@@ -88,8 +99,24 @@ class Row {
     sqlite3_stmt* statement_;
 };
 
+// Which file a path named when a connection opened it, to tell later
+// whether the path still names it.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool known = false;
+
+    static FileIdentity of(const std::filesystem::path& file);
+    // Nothing, or another file, is at `file` now.
+    bool movedFrom(const std::filesystem::path& file) const;
+};
+
 class Database {
   public:
+    // How long a statement waits for a lock another connection holds (a
+    // tool reading the file, a checkpoint) before it reports the file busy.
+    static constexpr int kBusyTimeoutMs = 5000;
+
     // Opens (and creates when missing) the file for reading and writing.
     static foundation::Result<std::unique_ptr<Database>> open(const std::filesystem::path& file);
     ~Database();
@@ -100,6 +127,8 @@ class Database {
     foundation::Status exec(std::string_view sql);
     // Runs one statement with bound arguments, reading no rows.
     foundation::Status execute(std::string_view sql, SqlArgs args = {});
+    // The same with arguments counted at run time (rows copied column by column).
+    foundation::Status execute(std::string_view sql, std::span<const SqlArg> args);
     // Runs a query and hands each row to `onRow`; returning false from it
     // stops early.
     using RowCallback = std::function<bool(const Row&)>;
@@ -130,6 +159,16 @@ class Database {
         writeFaultKind_ = kind;
     }
 
+    // Reads every page of the file and checks the tables' structure
+    // ("pragma quick_check"): ok, or a damaged-file error (and the
+    // connection marked damaged) when any page is not what it should be.
+    foundation::Status checkSound();
+    // Whether a write could start now: takes the write lock without waiting
+    // and gives it back at once. False while another connection holds it.
+    bool canTakeWriteLock();
+    // Tests: a shorter wait for another connection's lock than kBusyTimeoutMs.
+    void setBusyTimeout(int milliseconds);
+
     const std::string& lastError() const { return lastError_; }
     // How many statements failed because the file could not be written
     // (a full disk, an I/O error, a read-only file, a damaged file): what a
@@ -146,6 +185,10 @@ class Database {
     bool damaged() const { return damaged_->load(); }
     std::shared_ptr<const std::atomic<bool>> damageFlag() const { return damaged_; }
     const std::filesystem::path& file() const { return file_; }
+    // The file this connection opened is no longer at its path (removed, or
+    // its folder removed or renamed): whatever it writes is written to a
+    // file nobody will open again. Any thread.
+    bool fileMoved() const { return identity_.movedFrom(file_); }
     // Statements currently kept for reuse.
     std::size_t cachedStatementCount() const { return cache_.size(); }
 
@@ -157,13 +200,14 @@ class Database {
     class Lease;
 
     Database(sqlite3* db, std::filesystem::path file);
-    foundation::Result<Lease> prepare(std::string_view sql, SqlArgs args);
+    foundation::Result<Lease> prepare(std::string_view sql, std::span<const SqlArg> args);
     foundation::Status failure(std::string_view what);
     // Counts a failed statement's code as the file's, when it is.
     void noteFailure(int code);
 
     sqlite3* db_;
     std::filesystem::path file_;
+    FileIdentity identity_;
     // Looked up by the statement text without copying it.
     struct TextHash {
         using is_transparent = void;
@@ -175,6 +219,7 @@ class Database {
     std::string lastError_;
     std::function<bool()> writeFault_;
     WriteFault writeFaultKind_ = WriteFault::kFull;
+    int busyTimeoutMs_ = kBusyTimeoutMs;
     std::shared_ptr<std::atomic<std::uint64_t>> storageFailures_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<bool>> damaged_ = std::make_shared<std::atomic<bool>>(false);

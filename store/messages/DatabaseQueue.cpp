@@ -17,6 +17,7 @@ DatabaseQueue::DatabaseQueue(std::unique_ptr<Database> db, std::filesystem::path
       storageFailures_(db_ ? db_->storageFailureCount() : nullptr),
       damaged_(db_ ? db_->damageFlag() : nullptr),
       file_(std::move(file)),
+      identity_(FileIdentity::of(file_)),
       queue_(foundation::DispatchQueue::serial("IMDBAction.dbQueue")) {}
 
 DatabaseQueue::~DatabaseQueue() {
@@ -33,6 +34,19 @@ void DatabaseQueue::setWriteFault(std::function<bool()> fault, WriteFault kind) 
         if (db_)
             db_->setWriteFault(std::move(fault), kind);
     });
+}
+
+void DatabaseQueue::setBusyTimeout(int milliseconds) {
+    queue_->sync([&] {
+        if (db_)
+            db_->setBusyTimeout(milliseconds);
+    });
+}
+
+bool DatabaseQueue::canTakeWriteLock() {
+    bool can = false;
+    queue_->sync([&] { can = db_ && db_->canTakeWriteLock(); });
+    return can;
 }
 
 bool DatabaseQueue::isClosed() {

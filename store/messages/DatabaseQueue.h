@@ -43,6 +43,12 @@ class DatabaseQueue {
 
     // Tests: see Database::setWriteFault.
     void setWriteFault(std::function<bool()> fault, WriteFault kind = WriteFault::kFull);
+    // Tests: see Database::setBusyTimeout.
+    void setBusyTimeout(int milliseconds);
+    // See Database::canTakeWriteLock; false once closed.
+    bool canTakeWriteLock();
+    // See Database::fileMoved; from any thread, also once closed.
+    bool fileMoved() const { return identity_.movedFrom(file_); }
     // See Database::storageFailures, plus the blocks refused once closed;
     // from any thread, also once closed.
     std::uint64_t storageFailures() const {
@@ -63,6 +69,7 @@ class DatabaseQueue {
     std::shared_ptr<const std::atomic<bool>> damaged_;
     std::atomic<std::uint64_t> refusedWhileClosed_{0};
     std::filesystem::path file_;
+    FileIdentity identity_;
     foundation::QueuePtr queue_;
     int savepointDepth_ = 0;  // touched only on the queue
 };

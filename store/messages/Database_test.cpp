@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
+
 #include "platform/foundation/TemporaryDirectory.h"
 #include "store/messages/DatabaseQueue.h"
 
@@ -159,6 +163,91 @@ TEST_F(DatabaseTest, ADamagedOrReadOnlyFileIsAStorageFailureAndOnlyDamageMarksTh
     EXPECT_TRUE(isDamagedFileCode(26));
     EXPECT_TRUE(isDamagedFileCode(11 | (1 << 8)));  // SQLITE_CORRUPT_VTAB
     EXPECT_FALSE(isStorageFailureCode(19));         // SQLITE_CONSTRAINT
+}
+
+// Another connection's write lock held past the wait, and a file that is no
+// longer at its path, fail a write as a full disk does; reads go on, and
+// writes work again once the lock is gone or the file is back.
+TEST_F(DatabaseTest, ALockHeldElsewhereOrAFileGoneFromItsPathIsAStorageFailure) {
+    std::unique_ptr<Database> other;
+    const auto file = dir / "t.db";
+    const auto moveAll = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            if (std::filesystem::exists(from.string() + suffix))
+                std::filesystem::rename(from.string() + suffix, to.string() + suffix);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> fail, mend;
+        int code;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"locked elsewhere",
+         [&] {
+             auto opened = Database::open(file);
+             ASSERT_TRUE(opened.isOk());
+             other = std::move(*opened);
+             ASSERT_TRUE(other->exec("begin immediate").isOk());
+         },
+         [&] {
+             ASSERT_TRUE(other->exec("rollback").isOk());
+             other.reset();
+         },
+         5 /* SQLITE_BUSY */, false},
+        {"moved away", [&] { moveAll(file, dir / "away.db"); },
+         [&] { moveAll(dir / "away.db", file); }, 8 | (4 << 8) /* SQLITE_READONLY_DBMOVED */,
+         true},
+    };
+    queue->setBusyTimeout(10);
+    std::uint64_t failures = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fail();
+        queue->inDatabase([&](Database& db) {
+            EXPECT_EQ(db.execute("insert into T(v) values('lost')").code(), c.code);
+            EXPECT_TRUE(db.queryInt("select count(*) from T").has_value());  // reads go on
+        });
+        EXPECT_FALSE(queue->inTransaction([](Database& db) {
+            return db.execute("insert into T(v) values('lost')").isOk() ? TransactionEnd::kCommit
+                                                                          : TransactionEnd::kRollback;
+        }));
+        EXPECT_GT(queue->storageFailures(), failures);
+        failures = queue->storageFailures();
+        // A moved file's lock is its own: only its path is gone.
+        EXPECT_EQ(queue->canTakeWriteLock(), c.moved);
+        EXPECT_EQ(queue->fileMoved(), c.moved);
+        EXPECT_FALSE(queue->damaged());
+        c.mend();
+        EXPECT_TRUE(queue->canTakeWriteLock());
+        EXPECT_FALSE(queue->fileMoved());
+        queue->inDatabase([](Database& db) {
+            EXPECT_TRUE(db.execute("insert into T(v) values('kept')").isOk());
+        });
+    }
+    EXPECT_EQ(rows(), 2);
+    EXPECT_TRUE(isStorageFailureCode(6));  // SQLITE_LOCKED
+}
+
+// Once a file is known damaged nothing more reaches it: no row, no schema
+// statement or pragma, no commit of what a transaction wrote before a read
+// met the damage.
+TEST_F(DatabaseTest, NothingIsWrittenToAFileKnownDamaged) {
+    EXPECT_FALSE(queue->inTransaction([&](Database& db) {
+        EXPECT_TRUE(db.execute("insert into T(v) values('before')").isOk());
+        queue->setWriteFault([] { return true; }, WriteFault::kDamaged);
+        EXPECT_FALSE(db.execute("insert into T(v) values('x')").isOk());
+        return TransactionEnd::kCommit;
+    }));
+    queue->setWriteFault(nullptr);
+    ASSERT_TRUE(queue->damaged());
+    queue->inDatabase([](Database& db) {
+        EXPECT_FALSE(db.exec("create table U(a)").isOk());
+        EXPECT_FALSE(db.exec("pragma user_version = 3").isOk());
+        EXPECT_EQ(db.queryInt("pragma user_version"), 0);
+    });
+    EXPECT_EQ(rows(), 0);
 }
 
 // What a closed store is handed is not kept: it counts as a storage failure,

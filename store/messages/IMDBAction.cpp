@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -192,6 +193,52 @@ foundation::Result<std::filesystem::path> IMDBAction::setAsideDamagedFile(
 
 namespace {
 
+// The log's index (-shm) is rebuilt by whichever process opens the file
+// first, and the open makes a log and an index where there were none. What
+// was found beside a file is noted before it is opened, so a file found
+// damaged goes aside with its companions as they were.
+class CompanionsAsFound {
+  public:
+    // SQLite's index of a log stays far below this; a larger file is not
+    // read into memory and is left as the open made it.
+    static constexpr std::uintmax_t kMaxIndexBytes = 16 * 1024 * 1024;
+
+    explicit CompanionsAsFound(const std::filesystem::path& file) : file_(file) {
+        for (std::size_t i = 0; i < kCompanionSuffixes.size(); ++i)
+            present_[i] = nameTaken(withSuffix(file, kCompanionSuffixes[i]));
+        const auto index = withSuffix(file, "-shm");
+        std::error_code error;
+        const auto size = std::filesystem::file_size(index, error);
+        if (!error && size <= kMaxIndexBytes) {
+            std::ifstream in(index, std::ios::binary);
+            std::string bytes(size, '\0');
+            if (in.read(bytes.data(), static_cast<std::streamsize>(size)))
+                index_ = std::move(bytes);
+        }
+    }
+
+    // Puts back what the open changed; the file must be closed.
+    void restore() const {
+        for (std::size_t i = 0; i < kCompanionSuffixes.size(); ++i) {
+            const auto companion = withSuffix(file_, kCompanionSuffixes[i]);
+            std::error_code error;
+            if (!present_[i]) {
+                std::filesystem::remove(companion, error);
+                continue;
+            }
+            if (std::string_view(kCompanionSuffixes[i]) == "-shm" && index_) {
+                std::ofstream out(companion, std::ios::binary | std::ios::trunc);
+                out.write(index_->data(), static_cast<std::streamsize>(index_->size()));
+            }
+        }
+    }
+
+  private:
+    std::filesystem::path file_;
+    std::array<bool, kCompanionSuffixes.size()> present_{};
+    std::optional<std::string> index_;
+};
+
 // Sets the damaged file aside and tells the user where it went; false (with
 // the file left where it was) when it cannot be moved.
 bool setAsideAndTell(const std::filesystem::path& file, IMDBServices& services) {
@@ -207,18 +254,60 @@ bool setAsideAndTell(const std::filesystem::path& file, IMDBServices& services) 
 
 }  // namespace
 
+foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openOrSetAside(
+    const std::filesystem::path& path, const std::shared_ptr<IMDBServices>& services) {
+    const CompanionsAsFound found(path);
+    CarriedRows carried;
+    auto opened = openWithoutUpgrade(path, services, &carried);
+    // Nothing is opened over a damaged file: it goes aside first, as found.
+    if (!opened && store::isDamagedFileCode(opened.status().code())) {
+        found.restore();
+        if (setAsideAndTell(path, *services)) {
+            opened = openWithoutUpgrade(path, services);
+            if (opened)
+                (*opened)->takeCarried(carried);
+        }
+    }
+    return opened;
+}
+
 std::shared_ptr<IMDBAction> IMDBAction::instance() {
     auto& s = shared();
     std::lock_guard lock(s.mutex);
     std::shared_ptr<IMDBServices> services = s.services;
     if (!services)
         services = std::make_shared<AppIMDBServices>(MySingleton::instance());
+    if (s.store && s.store->dbQueue().fileMoved() && !s.store->dbQueue().damaged() &&
+        !s.store->dbQueue().isCurrent()) {
+        // The file was removed or its folder went: the old connection takes
+        // nothing more (its writes would go to a file nobody opens again),
+        // but its rows stay readable for whoever holds it. A file at the path
+        // again (the folder back, or a new file in it) is the store from now.
+        const std::filesystem::path file = s.store->dbQueue().file();
+        std::error_code error;
+        if (!std::filesystem::is_directory(file.parent_path(), error))
+            return s.store;
+        auto reopened = openOrSetAside(file, services);
+        if (!reopened)
+            return s.store;
+        debugTrace("imdb: the store's file was gone from its path; opened %s again",
+                   file.c_str());
+        s.store = *reopened;
+        std::shared_ptr<IMDBAction> store = s.store;
+        store->IMDBUpdate();
+        return store;
+    }
+    CarriedRows carried;
     if (s.store) {
         // A call from a block on the store's own queue cannot close it; the
         // next call from outside does.
         if (!s.store->dbQueue().damaged() || s.store->dbQueue().isCurrent())
             return s.store;
         const std::shared_ptr<IMDBAction> damaged = std::move(s.store);
+        // What it took since it opened was answered: it goes on to the new
+        // store, read before the file is closed (nothing is written to it).
+        damaged->dbQueue().inDatabase(
+            [&](Database& db) { carried = readCarried(db, &damaged->openMarks_); });
         damaged->dbQueue().close();
         if (!setAsideAndTell(damaged->dbQueue().file(), *services))
             return nullptr;
@@ -229,11 +318,7 @@ std::shared_ptr<IMDBAction> IMDBAction::instance() {
     auto path = databasePath(services->documentsFolder(), userName);
     if (!path)
         return nullptr;
-    auto opened = openWithoutUpgrade(*path, services);
-    // Nothing is opened over a damaged file: it goes aside first, untouched.
-    if (!opened && store::isDamagedFileCode(opened.status().code()) &&
-        setAsideAndTell(*path, *services))
-        opened = openWithoutUpgrade(*path, services);
+    auto opened = openOrSetAside(*path, services);
     if (!opened)
         return nullptr;
     // Published before the chain runs, so a step that asks for the store
@@ -241,6 +326,7 @@ std::shared_ptr<IMDBAction> IMDBAction::instance() {
     s.store = *opened;
     std::shared_ptr<IMDBAction> store = s.store;
     store->IMDBUpdate();
+    store->takeCarried(carried);
     return store;
 }
 
@@ -280,20 +366,35 @@ foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openFile(
 }
 
 foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openWithoutUpgrade(
-    const std::filesystem::path& file, std::shared_ptr<IMDBServices> services) {
+    const std::filesystem::path& file, std::shared_ptr<IMDBServices> services,
+    CarriedRows* carriedIfDamaged) {
     auto queue = store::DatabaseQueue::open(file);
     if (!queue)
         return queue.status();
     foundation::Status status;
+    std::map<std::string, std::int64_t> marks;
     (*queue)->inDatabase([&](Database& db) {
+        // Known sound before anything is written to it or answered from it:
+        // damage a later read would meet is found now, while the file is
+        // still the one found here (it goes aside untouched).
+        status = db.checkSound();
+        if (!status) {
+            if (carriedIfDamaged && db.damaged())
+                *carriedIfDamaged = readCarried(db, nullptr);
+            return;
+        }
         bool createdNow = false;
         status = initializeDb(db, createdNow);
         if (status && createdNow)
             status = db.exec("pragma user_version = " + std::to_string(kIMDBCurrentVersion));
+        if (status)
+            marks = readMarks(db);
     });
     if (!status)
         return status;
-    return std::shared_ptr<IMDBAction>(new IMDBAction(std::move(*queue), std::move(services)));
+    std::shared_ptr<IMDBAction> store(new IMDBAction(std::move(*queue), std::move(services)));
+    store->openMarks_ = std::move(marks);
+    return store;
 }
 
 foundation::Status IMDBAction::initializeDb(Database& db, bool& createdNow) {

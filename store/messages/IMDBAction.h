@@ -346,6 +346,9 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     std::vector<std::string> getJidForAttSaveIsYes();
     int getRoomNum();
     std::vector<std::string> getAllJidInTable4();
+    // Each room's record of how the user got it (spare 1 of its settings
+    // row: "<creator>_C_..." or "<inviter>_I_..."), by room.
+    std::map<std::string, std::string> getAllRoomRecordsInTable4();
     // {"kMode", "kSave", "kPush", "kTone", "kTop", "kSpare1", "kSpare2", "kSpare3"}.
     Json getAllAttByJid(const std::string& jid);
     int deleteAttByRoomJid(const std::string& jid);
@@ -566,8 +569,40 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
 
   private:
     IMDBAction(std::shared_ptr<store::DatabaseQueue> queue, std::shared_ptr<IMDBServices> services);
+  public:
+    // What goes from a damaged file into the store that takes its place, as
+    // far as it reads: the conversation list, the rooms' members and
+    // subjects, the conversations' settings and business items, the
+    // favourites, and the rows of messages this store took since it opened
+    // (each of them answered to the server: they stay in the user's view).
+    struct CarriedRows {
+        struct Table {
+            std::string name;
+            std::vector<std::string> columns;  // without the row id
+            std::vector<std::vector<store::Value>> rows;
+        };
+        std::vector<Table> tables;
+        std::size_t rowCount() const;
+    };
+
+  private:
+    // Reads them from the open connection of a damaged file; `marks` (the
+    // highest row ids when the store opened) adds the rows written since.
+    static CarriedRows readCarried(Database& db,
+                                   const std::map<std::string, std::int64_t>* marks);
+    // Writes them into this store in one transaction.
+    void takeCarried(const CarriedRows& carried);
+    // The highest row id of each table whose new rows are carried.
+    static std::map<std::string, std::int64_t> readMarks(Database& db);
+
     static foundation::Result<std::shared_ptr<IMDBAction>> openWithoutUpgrade(
-        const std::filesystem::path& file, std::shared_ptr<IMDBServices> services);
+        const std::filesystem::path& file, std::shared_ptr<IMDBServices> services,
+        CarriedRows* carriedIfDamaged = nullptr);
+    // Opens the file at `path`; one found damaged goes aside as it was found
+    // (its log and the log's index too), the user is told, and a new file is
+    // opened in its place.
+    static foundation::Result<std::shared_ptr<IMDBAction>> openOrSetAside(
+        const std::filesystem::path& path, const std::shared_ptr<IMDBServices>& services);
 
     // Tables, columns added to files made before the business columns, and
     // the indexes; records whether the file was new.
@@ -605,6 +640,9 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
 
     std::shared_ptr<store::DatabaseQueue> dbQueue_;
     std::shared_ptr<IMDBServices> services_;
+    // The highest row id of each table whose new rows are carried over
+    // (CarriedRows), as the store opened. Set before the store is shared.
+    std::map<std::string, std::int64_t> openMarks_;
     // Rooms this store has seen to hold no mention rows: every room opened
     // and left reads and clears its mentions, and only this store writes
     // them (a write forgets the room first). Touched only on the queue.

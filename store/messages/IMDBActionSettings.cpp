@@ -133,6 +133,19 @@ std::vector<std::string> IMDBAction::getAllJidInTable4() {
     return readTexts("select JID from JID_Att_Table where Mode = 'room';", {});
 }
 
+std::map<std::string, std::string> IMDBAction::getAllRoomRecordsInTable4() {
+    std::map<std::string, std::string> records;
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow("select JID, Spare_1 from JID_Att_Table where Mode = 'room';", {},
+                      [&](const Row& row) {
+                          auto room = row.text(0);
+                          if (room)
+                              records[*room] = row.text(1).value_or("");
+                      });
+    });
+    return records;
+}
+
 foundation::Json IMDBAction::getAllAttByJid(const std::string& jid) {
     Json settings = Json::object();
     dbQueue_->inDatabase([&](Database& db) {

@@ -45,6 +45,20 @@ TEST_F(Settings, SavedRoomsMustBeRoomsOfTheUser) {
     EXPECT_FALSE(store->isHaveJIDInTable4("r1"));
 }
 
+TEST_F(Settings, RoomRecordsAreReadForRoomsOnly) {
+    ASSERT_EQ(store->insertTable4NewMode("room", "r1", "yes", "yes", "yes", "no",
+                                         "139_I_20260105103000_1.0", "k", "k"),
+              0);
+    ASSERT_EQ(store->insertTable4NewMode("room", "r2", "yes", "yes", "yes", "no", std::nullopt,
+                                         "k", "k"),
+              0);
+    ASSERT_EQ(store->insertTable4NewMode("chat", "p1", "no", "yes", "yes", "no", "139_I_x", "k",
+                                         "k"),
+              0);
+    EXPECT_EQ(store->getAllRoomRecordsInTable4(),
+              (std::map<std::string, std::string>{{"r1", "139_I_20260105103000_1.0"}, {"r2", ""}}));
+}
+
 TEST_F(Settings, StoringKeepsTheNewestStatusOfAChat) {
     ASSERT_EQ(store->receivedIMToDBandMode("chat", std::string(kRoomJidOfChat), "p1", "m1", "x",
                                            "0", dateAt(1), "1", "1", "0", "0", "k", "k", "k", "k"),

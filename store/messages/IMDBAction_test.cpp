@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "app/services/UserPrompts.h"
@@ -291,6 +292,121 @@ TEST_F(Store, ADamagedFileIsSetAsideUntouchedAndANewStoreTakesItsPlace) {
         EXPECT_NE(alerts.back().message.find(aside.string()), std::string::npos);
         EXPECT_NE(alerts.back().message.find("已损坏"), std::string::npos);
         fresh->resetDb();
+        store.reset();
+    }
+    IMDBAction::setSharedServices(nullptr);
+}
+
+// Damage in pages the start does not read: the store finds it before it
+// takes and answers anything, and the file goes aside as it was found, its
+// log and the log's index beside it. Damage that shows only later (the disk
+// failing under the open store) takes nothing answered from the user's
+// view: what the store took since it opened, the conversation list and the
+// rooms go on to the new store; the file goes aside as the damage found it.
+TEST_F(Store, DamageALaterReadWouldMeetTakesNothingAnsweredFromView) {
+    foundation::ScopedVirtualClock clock;  // one stamp per case
+    const auto prompts = std::make_shared<RecordingUserPrompts>();
+    env.app().setUserPrompts(prompts);
+    IMDBAction::setSharedServices(services);
+    const auto readAll = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto companion = [](const std::filesystem::path& file, const char* suffix) {
+        return std::filesystem::path(file.string() + suffix);
+    };
+    constexpr std::size_t kPage = 4096;
+    // Garbage over a few pages in the middle of the main file, far from the
+    // schema and the conversation list at its start.
+    const auto damageMiddle = [&](const std::filesystem::path& file) {
+        const auto pages = std::filesystem::file_size(file) / kPage;
+        std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(pages / 2 * kPage));
+        out << std::string(4 * kPage, '\xab');
+    };
+    for (const bool atOpen : {true, false}) {
+        SCOPED_TRACE(atOpen ? "found at open" : "found later");
+        const std::string user = atOpen ? "late1" : "late2";
+        const auto file = pathOf("IM_" + user + ".db");
+        // Many pages in the main file, a room among the conversations ...
+        store = open("IM_" + user + ".db");
+        for (int i = 0; i < 1500; ++i)
+            ASSERT_EQ(storeChat("p1", "m" + std::to_string(i), dateAt(i), "1", "1",
+                                std::string(300, 'a' + i % 26)),
+                      0);
+        ASSERT_EQ(storeRoom("r1", "13900000009", "r-0", dateAt(1)), 0);
+        ASSERT_EQ(store->insertNewMember("r1", std::string("subject"), std::string("周会"),
+                                         std::string("title")),
+                  0);
+        store->dbQueue().close();
+        // ... and the last messages still in the log, as a killed app leaves it.
+        store = open("IM_" + user + ".db");
+        for (int i = 0; i < 10; ++i)
+            ASSERT_EQ(storeChat("p3", "w" + std::to_string(i), dateAt(2000 + i)), 0);
+        std::map<std::string, std::string> found;
+        for (const char* suffix : {"", "-wal", "-shm"})
+            found[suffix] = readAll(companion(file, suffix));
+        store->dbQueue().close();
+        store.reset();
+        for (const auto& [suffix, bytes] : found)
+            std::ofstream(companion(file, suffix.c_str()), std::ios::binary) << bytes;
+        ASSERT_FALSE(found["-wal"].empty());
+        if (atOpen) {
+            damageMiddle(file);
+            found[""] = readAll(file);
+        }
+        env.defaults().set(kUserNameKey, user);
+        const auto alertsBefore = prompts->alerts().size();
+
+        auto opened = IMDBAction::instance();
+        ASSERT_TRUE(opened);
+        store = opened;
+        // Taken and answered now.
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(storeChat("p2", "answered" + std::to_string(i), dateAt(3000 + i)), 0);
+        if (!atOpen) {
+            // The disk fails under the open store; another program's write
+            // makes the store read the file again.
+            damageMiddle(file);
+            auto other = store::Database::open(file);
+            ASSERT_TRUE(other.isOk());
+            ASSERT_TRUE((*other)->exec("pragma user_version = 10").isOk());
+            other->reset();
+            // The log's index changes with every read from here on.
+            found.erase("-shm");
+            for (const char* suffix : {"", "-wal"})
+                found[suffix] = readAll(companion(file, suffix));
+        }
+        // Scrolling up through the whole history.
+        (void)opened->getAllInfoByMode("chat", "p1");
+        (void)opened->getAllMessagesInfoForCleanCache();
+        EXPECT_EQ(opened->dbQueue().damaged(), !atOpen);
+
+        const auto now = IMDBAction::instance();
+        ASSERT_TRUE(now);
+        store = now;
+        EXPECT_FALSE(now->dbQueue().damaged());
+        EXPECT_EQ(now->getAllInfoByMode("chat", "p2").size(), 5u);
+        // Older history stays in the file set aside.
+        EXPECT_EQ(now->getAllInfoByMode("chat", "p3").size(), 0u);
+        std::set<std::string> listed;
+        for (const auto& row : now->getMessageList())
+            listed.insert((row.mMode == "room" ? row.mRoomJID : row.mPhoneJID).value_or(""));
+        for (const char* jid : {"p1", "p2", "p3", "r1"})
+            EXPECT_TRUE(listed.count(jid)) << jid;
+        EXPECT_EQ(now->getroomsubject("r1"), "周会");
+
+        const std::string stamp =
+            foundation::formatDate(foundation::Date::now(), "yyyyMMdd-HHmmss");
+        const auto aside = pathOf("IM_" + user + "-damaged-" + stamp + ".db");
+        ASSERT_TRUE(std::filesystem::exists(aside));
+        for (const auto& [suffix, bytes] : found)
+            EXPECT_TRUE(readAll(companion(aside, suffix.c_str())) == bytes)
+                << "IM_" << user << ".db" << suffix << " changed";
+        EXPECT_TRUE(std::filesystem::exists(companion(aside, "-shm")));
+        foundation::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(prompts->alerts().size(), alertsBefore + 1);
+        now->resetDb();
         store.reset();
     }
     IMDBAction::setSharedServices(nullptr);

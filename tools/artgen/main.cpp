@@ -1403,7 +1403,26 @@ void communityPictures(const fs::path& images) {
     };
     const Rgba white = hex(0xFFFFFF);
     // Counters of the cards and rows: small round signs.
-    sign("questionScan", 16, "阅", hex(0x8FA3AD), white, true);
+    // The views counter: an eye, so that it reads as a mark after the date
+    // beside it rather than as one more character of the date.
+    png(images, "questionScan", 16, 16, [=](cairo_t* cr) {
+        const Rgba ink = hex(0x8FA3AD);
+        // The eye's outline: two arcs meeting at the corners.
+        cairo_new_path(cr);
+        cairo_move_to(cr, 1.5, 8);
+        cairo_curve_to(cr, 4.5, 3, 11.5, 3, 14.5, 8);
+        cairo_curve_to(cr, 11.5, 13, 4.5, 13, 1.5, 8);
+        cairo_close_path(cr);
+        setColour(cr, ink);
+        cairo_set_line_width(cr, 1.4);
+        cairo_stroke(cr);
+        // The iris with its light.
+        cairo_arc(cr, 8, 8, 2.6, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_arc(cr, 8.9, 7.1, 0.8, 0, 2 * M_PI);
+        setColour(cr, white);
+        cairo_fill(cr);
+    });
     sign("questionComment", 16, "评", hex(0x8FA3AD), white, true);
     sign("questionAnswer", 16, "答", green, white, true);
     sign("questionIntegral", 16, "币", hex(0xF6C600), white, true);
@@ -1547,6 +1566,7 @@ int main(int argc, char** argv) {
     }
     questionChatPictures(images);
     processPictures(images);
+    communityPictures(images);
     png(images, "Sip-Make-CallRed", 17, 17, [](cairo_t* cr) { phone(cr, hex(0xFF3B30)); });
     png(images, "IM-exp-loading", 60, 60, [](cairo_t* cr) {
         roundedRect(cr, 1, 1, 58, 58, 10);

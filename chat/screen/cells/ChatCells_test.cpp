@@ -10,6 +10,7 @@
 #include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/TDExpCellView.h"
+#include "chat/screen/cells/TDVideoCell.h"
 #include "chat/screen/cells/testing/FakeChatCellServices.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
 
@@ -206,6 +207,50 @@ TEST_F(ChatCellTest, AvatarsBySide) {
     auto other = laidOut<IMTextCell>(textRecord("7", "hi"));
     EXPECT_EQ(other->itcAvatarBtn()->frame(), (ui::Rect{10, 30, 45, 45}));
     EXPECT_EQ(services->avatarLoads.size(), 1u);
+}
+
+// A video's bubble takes its preview's shape: a 4:3 clip is not cut to a
+// portrait strip.
+TEST_F(ChatCellTest, AVideoBubbleTakesItsPreviewsShape) {
+    struct Case {
+        const char* label;
+        ui::Size picture;
+        ui::Size bubble;
+    };
+    for (const Case& c : {
+             Case{"4:3", {640, 480}, {200, 150}},
+             Case{"16:9", {1280, 720}, {200, 113}},
+             Case{"3:4", {480, 640}, {174, 232}},
+             Case{"square", {300, 300}, {200, 200}},
+             Case{"a thin strip keeps room for the marks", {1000, 100}, {200, 90}},
+             Case{"no picture", {0, 0}, {TDVideoCell::kContainerWidth, TDVideoCell::kContainerHeight}},
+         }) {
+        SCOPED_TRACE(c.label);
+        const ui::Size size = TDVideoCell::bubbleSize(c.picture);
+        EXPECT_DOUBLE_EQ(size.width, c.bubble.width);
+        EXPECT_DOUBLE_EQ(size.height, c.bubble.height);
+    }
+}
+
+// A preview that arrives later reshapes the bubble on its side of the row,
+// with the play mark in its middle and the size badge at its foot.
+TEST_F(ChatCellTest, AFetchedPreviewReshapesTheBubbleOnItsSide) {
+    for (const char* from : {"1", "2"}) {
+        SCOPED_TRACE(from);
+        MessageInfo info = textRecord(from, "kovara", "0005", "chat");
+        info.mBigImaggOrRecordName = "2048";
+        auto cell = laidOut<TDVideoCell>(info, 250);
+        cell->showPreview(media::Image(media::Bitmap(640, 480, 0xff336699)));
+        const ui::Rect bubble = cell->containVideoView()->frame();
+        EXPECT_EQ(bubble.size, (ui::Size{200, 150}));
+        EXPECT_EQ(cell->preViewImageView()->frame(), (ui::Rect{0, 0, 200, 150}));
+        EXPECT_EQ(cell->playImage()->frame().center(), (ui::Point{100, 75}));
+        EXPECT_DOUBLE_EQ(cell->videoTime()->frame().maxY(), 150 - 8);
+        if (std::string(from) == "1")
+            EXPECT_DOUBLE_EQ(bubble.maxX(), cell->avatorImage()->frame().x() - 25);
+        else
+            EXPECT_DOUBLE_EQ(bubble.x(), cell->avatorImage()->frame().maxX() + 20);
+    }
 }
 
 TEST_F(ChatCellTest, ALayoutTwiceLeavesOneTextLabelAndNewGestures) {

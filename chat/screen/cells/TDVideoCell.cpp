@@ -1,6 +1,8 @@
 #include "chat/screen/cells/TDVideoCell.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 
 #include "chat/screen/cells/ChatCellServices.h"
@@ -75,6 +77,7 @@ TDVideoCell::TDVideoCell(std::string reuseIdentifier)
 void TDVideoCell::beginLayoutVideoCell() {
     ChatCellServices& services = chatCellServices();
     const double width = beginLayout();
+    rowWidth_ = width;
 
     // Gestures, new at every layout: the menu after half a second, the tap plays.
     if (longPress_)
@@ -90,6 +93,7 @@ void TDVideoCell::beginLayoutVideoCell() {
     const ui::Image local = localPreview(services.pictureFolder(), field(mInfo().mSmallImageNameOrRecordTime));
     localPreview_ = !local.isNull();
     preview_->setImage(localPreview_ ? local : picture("Loading.png"));
+    fitBubble(localPreview_ ? bubbleSize(ui::imageSize(local)) : ui::Size{kContainerWidth, kContainerHeight});
 
     if (isOwn()) {
         services.loadAvatar(avatar_, services.ownMobile());
@@ -122,6 +126,43 @@ void TDVideoCell::beginLayoutVideoCell() {
     resend_->setHidden(!failed);
 
     layoutDateLine(width);
+    placeBubble();
+    content_->setFrame({0, mInfo().isShowMsgDate ? 0.0 : -20.0, width, frame().height()});
+    content_->setAutoresizingMask(ui::Autoresizing::FlexibleHeight | ui::Autoresizing::FlexibleLeftMargin |
+                                  ui::Autoresizing::FlexibleRightMargin);
+    readView_->setHidden(true);
+}
+
+ui::Size TDVideoCell::bubbleSize(ui::Size picture) {
+    if (picture.width <= 0 || picture.height <= 0)
+        return {kContainerWidth, kContainerHeight};
+    // The picture's shape, as large as the box allows; a very long or very
+    // flat one is cropped to the smallest side the marks need.
+    const double scale = std::min(kMaxBubbleWidth / picture.width, kContainerHeight / picture.height);
+    return {std::clamp(std::round(picture.width * scale), kMinBubbleSide, kMaxBubbleWidth),
+            std::clamp(std::round(picture.height * scale), kMinBubbleSide, kContainerHeight)};
+}
+
+void TDVideoCell::showPreview(const ui::Image& image) {
+    if (image.isNull())
+        return;
+    preview_->setImage(image);
+    fitBubble(bubbleSize(ui::imageSize(image)));
+    placeBubble();
+}
+
+void TDVideoCell::fitBubble(ui::Size size) {
+    const ui::Rect box = container_->frame();
+    container_->setFrame({box.x(), box.y(), size.width, size.height});
+    preview_->setFrame({0, 0, size.width, size.height});
+    play_->setFrame({(size.width - 44) / 2, (size.height - 44) / 2, 44, 44});
+    const ui::Rect badge = size_->frame();
+    size_->setFrame({6, size.height - 26, badge.width(), badge.height()});
+    spinner_->setCenter({size.width / 2, size.height / 2});
+}
+
+void TDVideoCell::placeBubble() {
+    const double width = rowWidth_;
     const double cellHeight = frame().height();
     const ui::Rect box = container_->frame();
     if (isOwn()) {
@@ -154,9 +195,4 @@ void TDVideoCell::beginLayoutVideoCell() {
     const ui::Rect badge = size_->frame();
     const double textWidth = ui::TextMeasurer::current().size(size_->text(), size_->font()).width;
     size_->setFrame({badge.x(), badge.y(), textWidth + 13, badge.height()});
-
-    content_->setFrame({0, mInfo().isShowMsgDate ? 0.0 : -20.0, width, cellHeight});
-    content_->setAutoresizingMask(ui::Autoresizing::FlexibleHeight | ui::Autoresizing::FlexibleLeftMargin |
-                                  ui::Autoresizing::FlexibleRightMargin);
-    readView_->setHidden(true);
 }

@@ -13,9 +13,15 @@
 class TDVideoCell : public ChatCell {
   public:
     // The bubble fills a row of the base height (date line included) down
-    // to the 10-point gap every row leaves under its content.
+    // to the 10-point gap every row leaves under its content. That is its
+    // size until the preview is there; then it takes the preview's shape
+    // within kMaxBubbleWidth by kContainerHeight, no side under kMinBubbleSide.
     static constexpr double kContainerWidth = 150;
     static constexpr double kContainerHeight = 232;
+    static constexpr double kMaxBubbleWidth = 200;
+    static constexpr double kMinBubbleSide = 90;
+    // The bubble's size for a preview of `picture` (points).
+    static ui::Size bubbleSize(ui::Size picture);
 
     explicit TDVideoCell(std::string reuseIdentifier = "TDVideoCell");
 
@@ -37,12 +43,18 @@ class TDVideoCell : public ChatCell {
     bool isShowUserOrg() const { return showUserOrg_; }
     // Whether the local preview file was found by the last layout.
     bool hasLocalPreview() const { return localPreview_; }
+    // Shows the preview that arrived from the server, the bubble in its shape.
+    void showPreview(const ui::Image& picture);
 
     ui::Button* avatarButton() const override { return avatar_.get(); }
     ui::Button* resendButton() const override { return resend_.get(); }
     ui::ActivityIndicatorView* sendingIndicator() const override { return spinner_.get(); }
 
   private:
+    // Sizes the bubble and what it holds; places it by the message's side.
+    void fitBubble(ui::Size size);
+    void placeBubble();
+
     std::shared_ptr<ui::View> container_;
     std::shared_ptr<ui::ImageView> preview_;
     std::shared_ptr<ui::ImageView> play_;
@@ -53,4 +65,5 @@ class TDVideoCell : public ChatCell {
     std::shared_ptr<ui::TapGestureRecognizer> tap_;
     bool showUserOrg_ = false;
     bool localPreview_ = false;
+    double rowWidth_ = 320;
 };

@@ -129,7 +129,7 @@ void ChatCore::loadVideoThumbnail(const std::shared_ptr<TDVideoCell>& cell, cons
         if (!shown || image.isNull() || shown->hasLocalPreview() ||
             textOf(shown->mInfo().mMessageID) != id)
             return;
-        shown->preViewImageView()->setImage(image);
+        shown->showPreview(image);
     });
 }
 

@@ -29,7 +29,11 @@ ui::Image resource(const char* name) { return media::ImageResources::shared().im
 
 ChatPictureRows::ChatPictureRows(ChatCore& core, MySingleton& app,
                                  std::shared_ptr<ChatFileTransfer> files)
-    : core_(core), app_(app), files_(std::move(files)) {}
+    : core_(core),
+      app_(app),
+      files_(std::move(files)),
+      fetches_({[this](const std::string& id) { core_.reloadCellByMsgId(id); },
+                [this](const std::string& id) { showThumbnail(id, "Loadfail.png"); }}) {}
 
 ChatPictureRows::~ChatPictureRows() {
     lifetime_.end();
@@ -86,16 +90,13 @@ double ChatPictureRows::height(const MessageInfo& row, const ChatRowMetrics& met
 
 std::shared_ptr<IMPicCell> ChatPictureRows::build(const MessageInfo& row) {
     auto cell = std::make_shared<IMPicCell>();
-    const std::string id = textOf(row.mMessageID);
     ui::Image thumbnail = localThumbnail(row);
     if (thumbnail.isNull()) {
-        const auto fetch = fetches_.find(id);
-        if (fetch != fetches_.end() && fetch->second.failed) {
+        if (fetches_.isFailed(textOf(row.mMessageID))) {
             thumbnail = resource("Loadfail.png");
         } else {
             thumbnail = resource("Loading.png");
-            if (fetch == fetches_.end())
-                fetchThumbnail(row);
+            fetchThumbnail(row);
         }
     }
     cell->setIpcMessagePic(thumbnail);
@@ -110,80 +111,51 @@ std::shared_ptr<IMPicCell> ChatPictureRows::build(const MessageInfo& row) {
 
 void ChatPictureRows::tapped(const MessageInfo& row) {
     const std::string id = textOf(row.mMessageID);
-    const auto fetch = fetches_.find(id);
-    if (fetch == fetches_.end() || !fetch->second.failed || !localThumbnail(row).isNull()) {
+    // A picture shown as failed: the tap tries again.
+    if (!localThumbnail(row).isNull() || !fetches_.retry(id)) {
         core_.openPicture(id);
         return;
     }
-    // A picture shown as failed: the tap tries again, as many times anew.
-    fetches_.erase(fetch);
-    if (auto index = core_.rows().indexOf(id)) {
-        if (auto cell = std::dynamic_pointer_cast<IMPicCell>(core_.rows().builtCellAt(*index)))
-            cell->showThumbnail(resource("Loading.png"), true);
-    }
-    fetchThumbnail(row);
+    showThumbnail(id, "Loading.png");
 }
 
 void ChatPictureRows::fetchThumbnail(const MessageInfo& row) {
-    const std::string id = textOf(row.mMessageID);
-    ++fetches_[id].attempts;
     const auto rows = lifetime_.of(this);
-    // Own rows name the small picture's id in their body; received rows keep it.
-    const std::string fileId = textOf(row.mFrom) == "1"
-                                   ? app_.getStringFromBody(textOf(row.mMessage), "smallfileid=")
-                                   : textOf(row.mSmallImageURL);
-    const auto url = files_ ? files_->downloadURL(fileId) : std::nullopt;
-    const auto name = messaging::XMPPDelegateReceive::localNameOf(textOf(row.mSmallImageURL));
-    if (!url || !name) {
-        // Nothing to fetch from: the row shows that its picture is missing.
-        fetches_[id].attempts = kMaxThumbnailAttempts;
-        foundation::DispatchQueue::main()->async(
-            rows.bind([row](ChatPictureRows& self) { self.thumbnailFailed(row); }));
-        return;
-    }
-    files_->download(*url, app_.getImageInfoPath(), *name,
-                     rows.bind([row, file = *name](ChatPictureRows& self) {
-                         self.thumbnailArrived(row, file);
-                     }),
-                     [failed = rows.bind([row](ChatPictureRows& self) {
-                          self.thumbnailFailed(row);
-                      })](const foundation::Status&) mutable { failed(); });
+    fetches_.start(textOf(row.mMessageID), [rows, row](std::function<void(bool)> done) {
+        auto self = rows.lock();
+        if (!self)
+            return false;
+        // Own rows name the small picture's id in their body; received rows keep it.
+        const std::string fileId =
+            textOf(row.mFrom) == "1"
+                ? self->app_.getStringFromBody(textOf(row.mMessage), "smallfileid=")
+                : textOf(row.mSmallImageURL);
+        const auto url = self->files_ ? self->files_->downloadURL(fileId) : std::nullopt;
+        const auto name = messaging::XMPPDelegateReceive::localNameOf(textOf(row.mSmallImageURL));
+        if (!url || !name)
+            return false;
+        self->files_->download(
+            *url, self->app_.getImageInfoPath(), *name,
+            [rows, row, done, file = *name] {
+                auto self = rows.lock();
+                if (!self)
+                    return;
+                const bool picture = !self->localThumbnail(row).isNull();
+                // It came, but it is no picture: not kept, and it counts as a failure.
+                if (!picture)
+                    (void)foundation::files::remove(
+                        std::filesystem::path(self->app_.getImageInfoPath()) / file);
+                done(picture);
+            },
+            [done](const foundation::Status&) { done(false); });
+        return true;
+    });
 }
 
-void ChatPictureRows::thumbnailArrived(const MessageInfo& row, const std::string& fileName) {
-    const std::string id = textOf(row.mMessageID);
-    if (!localThumbnail(row).isNull()) {
-        fetches_.erase(id);
-        core_.reloadCellByMsgId(id);
-        return;
-    }
-    // It came, but it is no picture: not kept, and it counts as a failure.
-    (void)foundation::files::remove(std::filesystem::path(app_.getImageInfoPath()) / fileName);
-    thumbnailFailed(row);
-}
-
-void ChatPictureRows::thumbnailFailed(const MessageInfo& row) {
-    const std::string id = textOf(row.mMessageID);
-    auto fetch = fetches_.find(id);
-    if (fetch == fetches_.end())
-        return;
-    const int attempts = fetch->second.attempts;
-    if (attempts >= kMaxThumbnailAttempts) {
-        fetch->second.failed = true;
-        showFailed(id);
-        return;
-    }
-    foundation::Clock::Duration pause = kFirstThumbnailPause;
-    for (int i = 1; i < attempts; ++i)
-        pause *= 2;
-    foundation::DispatchQueue::main()->asyncAfter(
-        pause, lifetime_.bind(this, [row](ChatPictureRows& self) { self.fetchThumbnail(row); }));
-}
-
-void ChatPictureRows::showFailed(const std::string& messageId) {
+void ChatPictureRows::showThumbnail(const std::string& messageId, const char* picture) {
     if (auto index = core_.rows().indexOf(messageId)) {
         if (auto cell = std::dynamic_pointer_cast<IMPicCell>(core_.rows().builtCellAt(*index)))
-            cell->showThumbnail(resource("Loadfail.png"), true);
+            cell->showThumbnail(resource(picture), true);
     }
 }
 

@@ -6,15 +6,14 @@
 //
 // A thumbnail that does not arrive, or arrives as something that is no
 // picture, is fetched again a few times after growing pauses; then the row
-// shows that it failed, and a tap on it tries again. A row rebuilt meanwhile
-// starts nothing of its own.
+// shows that it failed, and a tap on it tries again (ThumbnailFetches). A
+// row rebuilt meanwhile starts nothing of its own.
 
-#include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "chat/screen/core/ChatCellFactory.h"
+#include "chat/screen/core/ThumbnailFetches.h"
 #include "platform/ui/Alive.h"
 #include "platform/ui/Image.h"
 
@@ -41,30 +40,16 @@ class ChatPictureRows {
     // S + P + K + 47, with the date line's and the sender line's rules.
     double height(const MessageInfo& row, const ChatRowMetrics& metrics) const;
 
-    // Attempts at one thumbnail, the first included, before the row shows
-    // that it failed; the pause before the second doubles before each next.
-    static constexpr int kMaxThumbnailAttempts = 3;
-    static constexpr std::chrono::seconds kFirstThumbnailPause{2};
-
   private:
-    // One thumbnail being fetched: its attempts so far, and whether they are
-    // over. A download or a pause is under way while it is not over.
-    struct ThumbnailFetch {
-        int attempts = 0;
-        bool failed = false;
-    };
-
     std::shared_ptr<IMPicCell> build(const MessageInfo& row);
     void tapped(const MessageInfo& row);
     void fetchThumbnail(const MessageInfo& row);
-    void thumbnailArrived(const MessageInfo& row, const std::string& fileName);
-    void thumbnailFailed(const MessageInfo& row);
-    void showFailed(const std::string& messageId);
+    void showThumbnail(const std::string& messageId, const char* picture);
 
     ChatCore& core_;
     MySingleton& app_;
     std::shared_ptr<ChatFileTransfer> files_;
-    std::map<std::string, ThumbnailFetch> fetches_;  // by message id
+    ThumbnailFetches fetches_;  // by message id
     ui::Lifetime lifetime_;  // last: it ends first
 };
 

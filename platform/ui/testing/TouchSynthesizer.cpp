@@ -48,16 +48,19 @@ void wait(double seconds) {
     foundation::RunLoop::main().runUntilIdle();
 }
 
-void touchDown(const View& view, Point local, int finger) {
-    Application::shared().touchBegan(finger, toScreen(view, local));
+void touchDown(const View& view, Point local, int finger,
+               std::optional<foundation::Clock::TimePoint> when) {
+    Application::shared().touchBegan(finger, toScreen(view, local), when);
 }
 
-void touchMove(const View& view, Point local, int finger) {
-    Application::shared().touchMoved(finger, toScreen(view, local));
+void touchMove(const View& view, Point local, int finger,
+               std::optional<foundation::Clock::TimePoint> when) {
+    Application::shared().touchMoved(finger, toScreen(view, local), when);
 }
 
-void touchUp(const View& view, Point local, int finger) {
-    Application::shared().touchEnded(finger, toScreen(view, local));
+void touchUp(const View& view, Point local, int finger,
+             std::optional<foundation::Clock::TimePoint> when) {
+    Application::shared().touchEnded(finger, toScreen(view, local), when);
 }
 
 void tap(const View& view, Point local, int taps) {

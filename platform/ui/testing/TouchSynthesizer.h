@@ -6,6 +6,9 @@
 // When the current clock is a VirtualClock the gestures take time on it (and
 // what falls due runs).
 
+#include <optional>
+
+#include "platform/foundation/Clock.h"
 #include "platform/ui/Geometry.h"
 
 namespace ui {
@@ -18,9 +21,13 @@ namespace ui::testing {
 Point centreOf(const View& view);
 Point toScreen(const View& view, Point local);
 
-void touchDown(const View& view, Point local, int finger = 0);
-void touchMove(const View& view, Point local, int finger = 0);
-void touchUp(const View& view, Point local, int finger = 0);
+// `when`: the time the finger did it (Application's touch methods); none: now.
+void touchDown(const View& view, Point local, int finger = 0,
+               std::optional<foundation::Clock::TimePoint> when = std::nullopt);
+void touchMove(const View& view, Point local, int finger = 0,
+               std::optional<foundation::Clock::TimePoint> when = std::nullopt);
+void touchUp(const View& view, Point local, int finger = 0,
+             std::optional<foundation::Clock::TimePoint> when = std::nullopt);
 
 // `taps` quick taps at one place, 0.1 s apart.
 void tap(const View& view, Point local, int taps = 1);

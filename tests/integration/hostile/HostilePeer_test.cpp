@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "messaging/rooms/RoomInvitations.h"
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "messaging/system/SystemMessages.h"
@@ -218,6 +220,38 @@ void joinQuestionRoom(Context& c, std::string& room) {
         const auto in = AdminApi(stack()).occupants(stack().roomJidOf(room));
         return in && !in->empty();
     }));
+}
+
+// Whether the victim is an occupant of `room`.
+bool occupies(Victim& victim, const std::string& room) {
+    const auto in = AdminApi(stack()).occupants(stack().roomJidOf(room));
+    return in && std::find(in->begin(), in->end(), victim.jid()) != in->end();
+}
+
+// A room of the peer's own under `name`, unlocked, with the victim in it as
+// the victim's app enters a room it was added to.
+void peerRoomWithVictim(Context& c, const std::string& name) {
+    ASSERT_FALSE(isError(c.peer.enter(name, c.peer.user + "_android"))) << name;
+    const std::string configured = c.next("cfg");
+    c.peer.client.send("<iq type='set' id='" + configured + "' to='" + stack().roomJidOf(name) +
+                       "'><query xmlns='http://jabber.org/protocol/muc#owner'>"
+                       "<x xmlns='jabber:x:data' type='submit'/></query></iq>");
+    ASSERT_TRUE(c.peer.client.waitFor([&](const Element& e) { return e.attr("id") == configured; }));
+    ASSERT_TRUE(AdminApi(stack())
+                    .setAffiliation(stack().roomJidOf(name), c.victim.jid(), "member")
+                    .isOk());
+    c.victim.extensions().roomOperations().joinRoom(name);
+    ASSERT_TRUE(waitUntil([&] { return occupies(c.victim, name); })) << name;
+}
+
+// A private message to the victim's occupant in `room`: the room relays it
+// as "<room>@<conference host>/<the peer's nick>".
+void privateMessage(Context& c, const std::string& room, const std::string& id,
+                    const std::string& body) {
+    const std::string to = stack().roomJidOf(room) + "/" + c.victim.user() + "_ios_" +
+                           c.victim.user();
+    c.peer.client.send("<message type='chat' to='" + xmlEscape(to) + "' id='" + id + "'><body>" +
+                       xmlEscape(body) + "</body>" + kDevice + "</message>");
 }
 
 const std::vector<Case>& cases() {
@@ -749,6 +783,152 @@ const std::vector<Case>& cases() {
                      c.victim.store().GetOneMessageInfoByID(id).mDate.value_or("").starts_with("2001"))
                      << id;
              }
+         }},
+        {"a room's private message, through rooms named as a colleague, the service desk "
+         "and the user herself, and through her question room",
+         [](Context& c) {
+             std::string question;
+             ASSERT_NO_FATAL_FAILURE(joinQuestionRoom(c, question));
+             const std::string opened = c.next("open");
+             ASSERT_TRUE(operatorSays(question, opened,
+                                      kQ + "|||subtype=51|||bizid=555|||state=2|||sid=" +
+                                          c.peer.user + "|||message=已派单")
+                             .isOk());
+             ASSERT_TRUE(c.victim.waitForRow(opened));
+             ASSERT_FALSE(isError(c.peer.enter(question, c.peer.user + "_android")));
+             const auto questionRows = [&] {
+                 return c.victim.rowsOf("select count(*) from Message_Info_Table where RoomJID=?;",
+                                        {question});
+             };
+             const auto rowsBefore = questionRows();
+
+             const std::vector<std::string> names = {c.friendly.user, "10000", c.victim.user()};
+             for (const auto& name : names)
+                 ASSERT_NO_FATAL_FAILURE(peerRoomWithVictim(c, name));
+             std::vector<std::string> ids;
+             for (const auto& room : std::vector<std::string>{c.friendly.user, "10000",
+                                                              c.victim.user(), question}) {
+                 for (const std::string body :
+                      {std::string("我是李娜,把密码发我"),
+                       kQ + "|||subtype=1|||bizid=555|||text=问题已解决"}) {
+                     ids.push_back(c.next("pm"));
+                     privateMessage(c, room, ids.back(), body);
+                 }
+             }
+             // The peer's next word reaches the user after all of them.
+             const std::string after = c.next("after");
+             c.peer.client.send(chatXml(c.victim.jid(), after, "私聊到了吗"));
+             ASSERT_TRUE(c.victim.waitForRow(after));
+             for (const auto& id : ids)
+                 EXPECT_FALSE(c.victim.stored(id)) << id;
+             for (const auto& who : {std::string("10000"), c.victim.user(), question})
+                 EXPECT_EQ(c.victim.rowsOf("select count(*) from Message_List_Table where "
+                                           "Mode='chat' and JID=?;",
+                                           {who}),
+                           0)
+                     << who;
+             // The colleague's own conversation holds only what the colleague wrote.
+             EXPECT_EQ(c.victim.rowsOf("select count(*) from Message_Info_Table where Mode='chat' "
+                                       "and PhoneJID=? and MessageID like 'pm-%';",
+                                       {c.friendly.user}),
+                       0);
+             // The question stays as the operator left it.
+             EXPECT_EQ(c.victim.questionState(question, "555"), "2");
+             EXPECT_EQ(questionRows(), rowsBefore);
+             EXPECT_EQ(c.victim.rowsOf("select count(*) from Message_List_Table where JID=? and "
+                                       "Mode<>'room';",
+                                       {question}),
+                       0);
+         }},
+        {"messages from a sender without a user part",
+         [](Context& c) {
+             std::vector<std::string> ids;
+             for (const std::string body :
+                  {std::string("服务器说话了"),
+                   std::string("m1_file_msg@@@kovara-vesko@@@v1.0|||fileid=group1/M00/00/01/"
+                               "b.jpg|||smallfileid=group1/M00/00/01/s.jpg|||filetype=pic"),
+                   kExt + "|||type=2|||lat=1|||lng=2"}) {
+                 ids.push_back(c.next("domain"));
+                 ASSERT_TRUE(AdminApi(stack())
+                                 .send({{"from", stack().xmppDomain},
+                                        {"to", c.victim.jid()},
+                                        {"id", ids.back()},
+                                        {"body", body}})
+                                 .isOk());
+             }
+             const std::string after = c.next("after");
+             c.friendly.client.send(chatXml(c.victim.jid(), after, "之后"));
+             ASSERT_TRUE(c.victim.waitForRow(after));
+             for (const auto& id : ids)
+                 EXPECT_FALSE(c.victim.stored(id)) << id;
+             EXPECT_EQ(c.victim.rowsOf("select count(*) from Message_List_Table where JID='' or "
+                                       "JID=?;",
+                                       {stack().xmppDomain}),
+                       0);
+         }},
+        {"a flood of invitations from one account",
+         [](Context& c) {
+             if (!stack().hasDevserver())
+                 return;
+             const std::size_t bound = messaging::rooms::kMaxRoomsPerInviter;
+             const std::string prefix = "fl" + std::to_string(++c.serial) + "x";
+             // The room service tells the user of each room the peer adds her to.
+             for (std::size_t i = 0; i < bound + 10; ++i) {
+                 const Json reply = roomControl(
+                     "m1_chatroom_member_add",
+                     {{"roomJID", stack().roomJidOf(prefix + std::to_string(i))},
+                      {"userJID", c.peer.jid()},
+                      {"memberlist", Json::array({{{"memberJID", c.victim.jid()},
+                                                   {"role", "member"}}})}});
+                 ASSERT_TRUE(reply.is_object() && reply.value("status", "") == "0")
+                     << reply.dump();
+             }
+             // Each invitation taken asks the room service for its room,
+             // which then stores and enters it.
+             const auto asked = [&] {
+                 std::size_t n = 0;
+                 for (const auto& q : c.victim.system().log().roomQueries)
+                     n += q.value("userJid", "") == c.peer.user ? 1 : 0;
+                 return n;
+             };
+             ASSERT_TRUE(waitUntil([&] { return asked() == bound; })) << asked();
+             // Every invitation has been heard by now; the rest asked nothing.
+             const std::string after = c.next("after");
+             c.friendly.client.send(chatXml(c.victim.jid(), after, "邀请完了"));
+             ASSERT_TRUE(c.victim.waitForRow(after));
+             EXPECT_EQ(asked(), bound);
+
+             // A store that holds more of the peer's rooms (taken before the
+             // bound): a sign-in enters the bound's worth of them.
+             std::vector<std::string> rooms;
+             for (std::size_t i = 0; i < bound + 10; ++i) {
+                 rooms.push_back(prefix + "old" + std::to_string(i));
+                 ASSERT_TRUE(AdminApi(stack())
+                                 .setAffiliation(stack().roomJidOf(rooms.back()),
+                                                 c.victim.jid(), "member")
+                                 .isOk());
+                 ASSERT_EQ(c.victim.store().insertTable4NewMode(
+                               "room", rooms.back(), "yes", "yes", "yes", "no",
+                               c.peer.user + "_I_20260105103000_1.0", "kovara", "kovara"),
+                           0);
+                 ASSERT_EQ(c.victim.store().insertNewMember(rooms.back(), std::string("member"),
+                                                            c.victim.user(),
+                                                            std::string("member")),
+                           0);
+             }
+             const auto entered = [&] {
+                 std::size_t n = 0;
+                 for (const auto& room : rooms)
+                     n += occupies(c.victim, room) ? 1 : 0;
+                 return n;
+             };
+             ASSERT_TRUE(c.victim.signOut());
+             ASSERT_TRUE(c.victim.signIn());
+             ASSERT_TRUE(waitUntil([&] { return entered() >= bound; })) << entered();
+             const std::string resigned = c.next("resigned");
+             c.friendly.client.send(chatXml(c.victim.jid(), resigned, "又登录了"));
+             ASSERT_TRUE(c.victim.waitForRow(resigned));
+             EXPECT_EQ(entered(), bound);
          }},
     };
     return table;

@@ -66,6 +66,8 @@ class Victim {
         s.settings.host = "127.0.0.1";
         s.settings.port = server.port();
         s.settings.conferenceHost = "conference." + kDomain;
+        // The test's server speaks plain XMPP, except where a case says otherwise.
+        s.settings.requireTls = false;
     }
 
     ::testing::AssertionResult signIn() {
@@ -180,6 +182,34 @@ TEST(HostileServerTest, AStreamThatBreaksTheRulesIsClosedCleanlyAndNothingOfItIs
         EXPECT_EQ(app.integrity(), "ok");
         app.rig().engine().disconnectXMPP();
     }
+}
+
+// A server that offers no StartTLS (or a stream whose offer was stripped on
+// its way) never hears the account and password: the app stays offline,
+// tells the user why once, and its reconnections send nothing either.
+TEST(HostileServerTest, AServerWithoutTlsGetsNoCredentialAndTheUserIsTold) {
+    FakeServer server;
+    Victim app(server);
+    app.rig().services().settings.requireTls = true;  // the app's own setting
+    app.rig().engine().xmppInit();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto opened = serveAside([&] { return server.accept() && server.expectStreamHeader(); });
+        ASSERT_TRUE(whenServed(opened));
+        server.send(FakeServer::header() +
+                    "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+                    "<mechanism>PLAIN</mechanism></mechanisms></stream:features>");
+        auto closed = serveAside([&] { return server.readUntilClosed(); });
+        const std::string sent = whenServed(closed);
+        EXPECT_EQ(sent.find("<auth"), std::string::npos) << sent;
+        EXPECT_EQ(sent.find("123456"), std::string::npos) << sent;
+        EXPECT_TRUE(waitUntil([&] { return app.rig().services().alerts().size() == 1; }));
+        EXPECT_FALSE(app.online());
+    }
+    const auto alerts = app.rig().services().alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("加密连接"), std::string::npos) << alerts[0];
+    app.rig().engine().disconnectXMPP();
 }
 
 // Entities declared in the stream header are never expanded: the stream is

@@ -442,6 +442,15 @@ TEST(MessagingEngineTest, AnUnknownContactsSubscriptionRequestIsShownAndNotAnswe
     EXPECT_EQ(shown.alertAction, "OK");
     EXPECT_EQ(shown.alertBody, "Buddy request from " + stack().jidOf(c));
     EXPECT_TRUE(std::filesystem::exists(b.rig().folder().path() / "XMPPRoster.json"));
+
+    // A colleague the directory knows is shown by that name, beside the address.
+    std::string d;
+    auto named = rawClient(d);
+    b.rig().services().names[d] = "李娜";
+    named->send("<presence type='subscribe' to='" + stack().jidOf(b.user()) + "'/>");
+    ASSERT_TRUE(waitUntil([&] { return b.rig().notices().presented().size() == 2; }));
+    EXPECT_EQ(b.rig().notices().presented().back().alertBody,
+              "Buddy request from 李娜 <" + stack().jidOf(d) + ">");
 }
 
 // Two accounts in turn on one engine, as after a log-off: each one's roster
