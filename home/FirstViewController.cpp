@@ -239,6 +239,14 @@ void FirstViewController::viewWillAppear(bool animated) {
         requestNewNotice();
     getNoticeCount();
     TDmessageNoReadNotice();
+}
+
+// Not while the tab is about to appear: at a start the tab bar becomes the
+// window's root only then, and a screen not yet in the window presents
+// nothing, so the hand-over waited for the next appearance of the tab. The
+// ask screen empties the key when it loads: one hand-over opens it once.
+void FirstViewController::viewDidAppear(bool animated) {
+    ui::ViewController::viewDidAppear(animated);
     const std::string handedOver = context_.app->userDefaults().string(kCanOpenSystemIdKey);
     if (!handedOver.empty() && routes_.makeAskQuestion)
         present(routes_.makeAskQuestion());

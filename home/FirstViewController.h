@@ -35,6 +35,8 @@ class FirstViewController : public ui::ViewController,
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // A portal's hand-over opens the ask screen once the tab is on screen.
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
 

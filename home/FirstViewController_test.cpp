@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/MySingleton.h"
 #include "home/ColumnChartViewController.h"
 #include "home/testing/HomeTest.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 
 namespace home {
@@ -39,7 +42,8 @@ Json notices(int count) {
 
 class HomeScreen : public testing::HomeTest {
   protected:
-    void open() {
+    // `show` puts the home tab into the window (by default a window of its own).
+    void open(std::function<void(std::shared_ptr<ui::NavigationController>)> show = nullptr) {
         HomeRoutes routes;
         auto named = [this](const char* name) {
             return [this, name] {
@@ -66,7 +70,10 @@ class HomeScreen : public testing::HomeTest {
         screen = std::make_shared<FirstViewController>(context(), routes);
         nav = std::make_shared<ui::NavigationController>(screen);
         nav->setNavigationBarHidden(true);
-        window = ui.showWindow(nav);
+        if (show)
+            show(nav);
+        else
+            window = ui.showWindow(nav);
         ui.advance(0);
     }
     const testing::ScriptedHomeServer::Request& last(const std::string& what) {
@@ -394,14 +401,50 @@ TEST_F(HomeScreen, EachAppearanceStartsTheIncrementalDirectorySync) {
     EXPECT_EQ(server->syncs.size(), 2u);
 }
 
+// A portal's hand-over opens the ask screen as soon as the tab shows, also
+// at a start where the tab becomes the window's root behind the gesture
+// lock, and once: the ask screen empties the key when it loads.
 TEST_F(HomeScreen, AHandedOverSystemIdOpensTheAskScreenOnce) {
-    env.app().userDefaults().set(kCanOpenSystemIdKey, "");
-    open();
-    EXPECT_TRUE(opened.empty());
-    window.reset();
-    env.app().userDefaults().set(kCanOpenSystemIdKey, "S1");
-    open();
-    EXPECT_EQ(opened, std::vector<std::string>{"ask"});
+    const struct {
+        const char* name;
+        const char* systemId;
+        bool behindLock;
+        std::vector<std::string> opened;
+    } cases[] = {
+        {"nothing handed over", "", false, {}},
+        {"the tab opens", "S1", false, {"ask"}},
+        {"the tab comes after the lock", "S1", true, {"ask"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        window.reset();
+        env.app().userDefaults().set(kCanOpenSystemIdKey, c.systemId);
+        if (c.behindLock) {
+            auto lock = std::make_shared<Named>("lock");
+            window = ui.showWindow(lock);
+            ui.advance(1);
+            open([this](std::shared_ptr<ui::NavigationController> home) {
+                window->setRootViewController(std::move(home));
+            });
+        } else {
+            open();
+        }
+        ui.advance(1);
+        EXPECT_EQ(opened, c.opened);
+        // Presented from the outermost container, the home tab's navigation.
+        auto* presented = dynamic_cast<ui::NavigationController*>(nav->presentedViewController());
+        ASSERT_EQ(presented != nullptr, !c.opened.empty());
+        if (!presented)
+            continue;
+        ASSERT_NE(dynamic_cast<Named*>(presented->topViewController()), nullptr);
+        EXPECT_EQ(dynamic_cast<Named*>(presented->topViewController())->name, "ask");
+        env.app().userDefaults().set(kCanOpenSystemIdKey, "");
+        nav->dismissViewController(false);
+        ui.advance(1);
+        reappear();
+        EXPECT_EQ(opened, c.opened);
+    }
 }
 
 TEST_F(HomeScreen, PlainUsersGetNoRingAndAdministratorsTheirFigures) {

@@ -181,6 +181,14 @@ TEST_P(ChatHosts, TheCoresBehaviourIsTheSameInBothHosts) {
              EXPECT_EQ(core->textView()->text(), "@" + env.app().nameFromDBMobile(kMember) + " ");
              EXPECT_TRUE(cards.empty());
          }},
+        {"a message that took the server's later time moves below the rows before it",
+         [this] {
+             const std::string date = "2026-01-05 09:00:00";
+             ASSERT_EQ(store->changeDate(date, "in" + suffix), 0);
+             center.post("IMchangeMessageDate", foundation::Json::array({"in" + suffix, date}));
+             ui.advance(1);
+             EXPECT_EQ(shown(), (std::vector<std::string>{"out" + suffix, "in" + suffix}));
+         }},
     };
     int round = 0;
     for (const auto& behaviour : behaviours) {

@@ -162,7 +162,8 @@ class IMInfoViewController : public ui::ViewController,
     // --- Members ---
     const std::vector<foundation::Json>& roomMemberInfo();
     // The member a call dials and a rating addresses: the drawer's choice,
-    // else the last member.
+    // else the last member who is neither the user nor the room's owner
+    // (the one who asked), however the member rows were stored.
     const foundation::Json& currentExpertAccInfo() override;
     TDShowInfoMemberListView* showInfoMemberListView();
     TDShowRoomMemeberView* showRoommemberView();
@@ -277,6 +278,7 @@ class IMInfoViewController : public ui::ViewController,
     void clearIMinfoView(const foundation::Json& object);
     void ThisRoomMemberChanged(const foundation::Json& object);
     void loadRoomMembers();
+    foundation::Json expertAmongMembers();
     // The work item's state and handler from the store (new messages).
     void refreshWorkItemState();
     // At load: the stored handler of a question the chat was opened without one.

@@ -3,6 +3,8 @@
 
 #include "chat/screen/IMInfoViewController.h"
 
+#include <algorithm>
+
 #include "app/MySingleton.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
 #include "chat/screen/TDShowQueDetailView2.h"
@@ -134,8 +136,7 @@ void IMInfoViewController::ThisRoomMemberChanged(const foundation::Json& object)
         queryRoomMembers();
     } else if (operType == "refreshView") {
         loadRoomMembers();
-        currentExpertAccInfo_ = roomMemberInfo_->empty() ? foundation::Json::object()
-                                                         : roomMemberInfo_->back();
+        currentExpertAccInfo_ = expertAmongMembers();
         // The drawer keeps the rows it was made with.
         showInfoMemberListView()->refreshMemberViewByList(*roomMemberInfo_);
     }
@@ -148,11 +149,29 @@ void IMInfoViewController::queryRoomMembers() {
         query({{"roomJID", imJID}, {"toJid", app_.getUserMobile()}});
 }
 
-const foundation::Json& IMInfoViewController::currentExpertAccInfo() {
-    if (!currentExpertAccInfo_) {
-        const auto& members = roomMemberInfo();
-        currentExpertAccInfo_ = members.empty() ? foundation::Json::object() : members.back();
+// The store keeps a room's member rows in whatever order the room's sync and
+// the invitations wrote them, so the last row may be the user himself or the
+// owner who asked: neither is ever the expert a rating rates or a call dials.
+foundation::Json IMInfoViewController::expertAmongMembers() {
+    std::vector<std::string> askers{app_.getUserMobile()};
+    if (imMode == "room") {
+        if (auto db = deps_.store()) {
+            for (auto& owner : db->getOwnerRoleByRoomJid(imJID))
+                askers.push_back(std::move(owner));
+        }
     }
+    const auto& members = roomMemberInfo();
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        const std::string mobile = foundation::jsonMemberString(*it, "mobile").value_or("");
+        if (std::find(askers.begin(), askers.end(), mobile) == askers.end())
+            return *it;
+    }
+    return foundation::Json::object();
+}
+
+const foundation::Json& IMInfoViewController::currentExpertAccInfo() {
+    if (!currentExpertAccInfo_)
+        currentExpertAccInfo_ = expertAmongMembers();
     return *currentExpertAccInfo_;
 }
 

@@ -156,11 +156,19 @@ void IMInfoViewController::refreshWorkItemState() {
     bool changed = false;
     if (isQuestionChat()) {
         const auto row = db->TDGetQuestionDicInfoByJID(imJID, queId);
+        bool returned = false;
         if (auto state = text(row, "state"); state && !state->empty() && *state != queState) {
             queState = chatscreen::questionChatState(*state);
             changed = true;
+            returned = queState == "4";
         }
-        if (auto handler = text(row, "handler"); handler && *handler != firstExp) {
+        if (returned) {
+            // Given back, nobody handles it: the return names no handler, so
+            // the store still holds the last one, which this chat forgets as
+            // a chat opened on the returned question never learns it.
+            firstExp.clear();
+        } else if (auto handler = text(row, "handler");
+                   handler && *handler != firstExp && queState != "4") {
             // The expert who applied for closing is the one a reward goes to.
             if (queState == "2")
                 listQueInfo["applyclose_expert"] = firstExp;

@@ -782,6 +782,89 @@ TEST_F(IMInfo, RoomMembersAreQueriedAndRefreshed) {
     EXPECT_EQ(drawer->dataSource().size(), 2u);  // the drawer keeps its rows
 }
 
+// The expert a rating rates is the one who was asked, in whatever order the
+// room's sync and the invitations stored the member rows: never the user,
+// never the owner who asked. Several experts: the last one, as before.
+TEST_F(IMInfo, TheExpertIsTheOneAskedWhateverOrderTheMembersWereStored) {
+    constexpr const char* kMe = "13800000004";
+    struct Member {
+        const char* mobile;
+        const char* role;
+    };
+    const struct {
+        const char* name;
+        std::vector<Member> stored;
+        const char* expert;
+    } cases[] = {
+        {"owner first", {{kMe, "owner"}, {"13800000002", "member"}}, "13800000002"},
+        {"owner last", {{"13800000002", "member"}, {kMe, "owner"}}, "13800000002"},
+        {"two experts", {{"13800000002", "member"}, {kMe, "owner"}, {"13800000003", "member"}},
+         "13800000003"},
+        {"another owner", {{kMe, "member"}, {"13800000002", "member"}, {"13800000001", "owner"}},
+         "13800000002"},
+        {"nobody else", {{kMe, "owner"}}, ""},
+    };
+    env.app().setUserMobile(kMe);
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string room = "dv_2_" + std::string(kMe) + "_0_" + std::to_string(++n);
+        for (const auto& m : c.stored)
+            ASSERT_EQ(store->insertNewMember(room, "member", m.mobile, m.role), 0);
+        open("room", room, "讨论组");
+        EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), c.expert) << c.name;
+        // The room's sync rewrites the rows and the expert is chosen again.
+        center.post("ThisRoomMemberChanged", {{"roomJID", room}, {"operType", "refreshView"}});
+        EXPECT_EQ(chat->currentExpertAccInfo().value("mobile", ""), c.expert) << c.name;
+        nav->popToRootViewController(false);
+        settle();
+    }
+}
+
+// A sent message takes the server's time of its sending (a resend's is later
+// than the messages sent while it waited): the open chat shows the rows in
+// the order, and with the date lines, that opening the chat again shows.
+TEST_F(IMInfo, AMessageThatTookTheServersTimeIsWhereReopeningPutsIt) {
+    const struct {
+        const char* name;
+        const char* date;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"resent after three others", "2026-01-05 09:30:00", {"m1", "m2", "m3", "m0"}},
+        {"among them", "2026-01-05 08:02:30", {"m1", "m2", "m0", "m3"}},
+        {"where it was", "2026-01-05 08:00:30", {"m0", "m1", "m2", "m3"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string peer = "1390000010" + std::to_string(++n);
+        for (int i = 0; i < 4; ++i)
+            storeMessage("chat", peer, "m" + std::to_string(i), "第" + std::to_string(i) + "条", "1", i * 60);
+        open("chat", peer);
+        ASSERT_EQ(shownIds(), (std::vector<std::string>{"m0", "m1", "m2", "m3"}));
+        // As the engine does on the receipt: the store first, then the chat.
+        ASSERT_EQ(store->changeDate(std::string(c.date), std::string("m0")), 0);
+        center.post("IMchangeMessageDate", foundation::Json::array({"m0", c.date}));
+        settle();
+        EXPECT_EQ(shownIds(), c.order);
+        std::vector<bool> dateLines;
+        for (const auto& row : chat->core().rows().rows())
+            dateLines.push_back(row.isShowMsgDate);
+        const int last = chat->core().rows().size() - 1;
+        EXPECT_EQ(chat->core().rows().row(last).mMessageID, c.order.back());
+        ASSERT_NE(chat->core().tableView()->cellForRow({0, last}), nullptr);
+        nav->popToRootViewController(false);
+        settle();
+        open("chat", peer);
+        EXPECT_EQ(shownIds(), c.order);
+        std::vector<bool> reopened;
+        for (const auto& row : chat->core().rows().rows())
+            reopened.push_back(row.isShowMsgDate);
+        EXPECT_EQ(dateLines, reopened);
+        nav->popToRootViewController(false);
+        settle();
+    }
+}
+
 TEST_F(IMInfo, OneToOneMembersAreThePeer) {
     std::vector<foundation::Json> queries;
     memberQuery = [&](const foundation::Json& q) { queries.push_back(q); };

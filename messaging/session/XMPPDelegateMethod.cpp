@@ -385,9 +385,26 @@ void XMPPDelegateMethod::changeImDate(const xmpp::Element& message, const std::s
     const std::string date = localTimeOfStamp(delay->attr("stamp"));
     if (store->changeDate(date, messageId) != 0)
         return;
+    // The open chat puts the row where the new time sorts it: a resend's
+    // time is later than that of the messages sent meanwhile.
+    if (isActiveJIDByKey(jid + row.mQueId.value_or("")))
+        engine.postNotificationName("IMchangeMessageDate", Json::array({messageId, date}));
     const auto newest = store->getTopMessagePhoneId(jid, mode);
-    if (newest && newest->mMessageID == messageId &&
-        store->updateMEssageListForPhoneIdDate(jid, date) == 0 && isNullByCurrentActive())
+    if (!newest || newest->mMessageID != messageId)
+        return;
+    // Newest now, the list row tells it: its text and kind with the time,
+    // and its status for the row's failed mark. For a message sent last
+    // these are what the row held; a resent one takes the row over from
+    // the messages sent while it waited.
+    const Json listRow = {{jid,
+                           {{"k_subtitle", row.mMessage.value_or("")},
+                            {"k_date", date},
+                            {"k_style", row.mStyle.value_or("")}}}};
+    if (store->updateAllMessageToTable1(listRow) != 0)
+        return;
+    if (newest->mStyle.value_or("") != kinds::kOwnShake)
+        store->setAttSpare2ByJid(jid, row.mMessageStatus);
+    if (isNullByCurrentActive())
         engine.postNotificationName("IMListTableViewReloadDataNotice");
 }
 

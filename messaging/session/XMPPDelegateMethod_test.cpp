@@ -98,6 +98,45 @@ TEST_F(MethodTest, ServerTimeOfAReceiptBecomesTheMessagesDate) {
     EXPECT_EQ(rig.store().GetOneMessageInfoByID("m1").mDate, "2026-01-05 10:30:05");
 }
 
+// A message resent after those sent meanwhile takes the server's time of
+// its new sending: it is the conversation's newest, so the list row shows
+// it (its text, its time, its status) and the open chat moves its row.
+TEST_F(MethodTest, AResentMessageTakesTheListRowWithItsServerTime) {
+    const struct {
+        const char* name;
+        bool open;
+    } cases[] = {{"conversation closed", false}, {"conversation open", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string peer = "1390000000" + std::to_string(++n);
+        ASSERT_EQ(rig.storeOwnMessage("failed" + peer, peer, "重发的", "chat", "2026-01-05 17:00:00"), 0);
+        ASSERT_EQ(rig.store().changeStatus(4, "failed" + peer), 0);
+        for (int i = 1; i <= 3; ++i) {
+            ASSERT_EQ(rig.storeOwnMessage("later" + std::to_string(i) + peer, peer, "后来的" + std::to_string(i),
+                                          "chat", "2026-01-05 17:0" + std::to_string(i) + ":00"),
+                      0);
+        }
+        if (c.open)
+            rig.engine().setActiveJIDByValue(peer);
+        rig.clearPosted();
+        // The resend's receipt, stamped in China time (the same here).
+        rig.engine().changeImStatus(1, "failed" + peer);
+        rig.engine().changeImDate(stanzaWithStamp("2026-01-05 17:10:00"), "chat", peer, "failed" + peer);
+        const MessageInfo list = rig.store().GetOneListInfoByJID(peer);
+        EXPECT_EQ(list.mDate, "2026-01-05 17:10:00");
+        EXPECT_EQ(list.mMessage, "重发的");
+        const auto failed = rig.store().getJidForAttSpare2Is4();
+        EXPECT_EQ(std::find(failed.begin(), failed.end(), peer), failed.end());
+        const auto moved = rig.posted("IMchangeMessageDate");
+        EXPECT_EQ(moved.size(), c.open ? 1u : 0u);
+        if (!moved.empty())
+            EXPECT_EQ(moved[0].object, Json::array({"failed" + peer, "2026-01-05 17:10:00"}));
+        EXPECT_EQ(rig.posted("IMListTableViewReloadDataNotice").size(), c.open ? 0u : 1u);
+        rig.engine().removeActiveJIDByValue(peer);
+    }
+}
+
 TEST(DelayStampTest, ReadsTheServersFormAndTheXmlForms) {
     using namespace std::chrono;
     // Arrival: 2027-01-01 00:00:00 UTC, 01:00:00 in Berlin.

@@ -24,7 +24,8 @@ namespace messaging::testing {
 
 inline const std::vector<std::string>& engineNotificationNames() {
     static const std::vector<std::string> names = {
-        "ListXMPPStatus",    "IMchangeMessageStatus",           "ListNewMessage",
+        "ListXMPPStatus",    "IMchangeMessageStatus",           "IMchangeMessageDate",
+        "ListNewMessage",
         "IMInfoNewMessage",  "IMListTableViewReloadDataNotice", "TDmessageNoReadNotice",
         "createRoomComplete"};
     return names;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "chat/screen/core/ChatInputLayout.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/ActionSheet.h"
@@ -597,6 +599,58 @@ TEST_F(QuestionChat, NewNoticesMoveThePanelWithTheState) {
     EXPECT_EQ(panelKeys().back(), "Fun_Reopen");
 }
 
+// The expert gives the question back: nobody handles it, so the open chat
+// offers what a chat opened on the returned question offers (no urging,
+// which the server refuses, and reopening), though the store keeps the last
+// handler for the room.
+TEST_F(QuestionChat, AReturnedQuestionOffersTheSameItemsOpenOrOpenedAgain) {
+    const std::vector<std::string> returnedItems = {"Fun_Cancel", "Fun_Close", "Fun_Reopen"};
+    auto actionItems = [this] {
+        auto keys = panelKeys();
+        std::erase_if(keys, [](const std::string& key) {
+            return key != "Fun_Urge" && key != "Fun_Cancel" && key != "Fun_Close" && key != "Fun_Reopen";
+        });
+        return keys;
+    };
+    storeQuestion("n1", "已分派", 1, "1", "51");
+    store->TDUpdateHandleStatusForQuestions(std::string("Q1"), std::string("1"), kRoom);
+    store->TDSetFirstExpertByRoomJID(kRoom, kExpert);
+    openQuestion("1", kExpert);
+    ASSERT_EQ(actionItems(), (std::vector<std::string>{"Fun_Urge", "Fun_Cancel", "Fun_Close"}));
+    // As reception keeps it: the state on the question's row, the notice
+    // naming no handler (the row keeps the last one).
+    store->TDUpdateHandleStatusForQuestions(std::string("Q1"), std::string("4"), kRoom);
+    storeQuestion("n2", "问题已退单", 2, "4", "51");
+    ASSERT_EQ(storedState(), "4");
+    const struct {
+        const char* name;
+        std::function<void()> see;
+    } cases[] = {
+        {"the open chat hears the return",
+         [&] { chat->core().IMInfoNewMessage({{"RefreshMsgJID", kRoom}, {"RefreshMsgCount", "1"}}); }},
+        {"the chat opened again",
+         [&] {
+             nav->popViewController(false);
+             settle();
+             IMChatOpening opening;
+             opening.imMode = "room";
+             opening.imJID = kRoom;
+             opening.otherName = "tester[N-7]";
+             opening.queId = "Q1";
+             opening.isShowQuestionMsg = true;
+             opening.queState = storedState();
+             push(opening);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.see();
+        EXPECT_EQ(chat->queState, "4");
+        EXPECT_EQ(chat->firstExp, "");
+        EXPECT_EQ(actionItems(), returnedItems);
+    }
+}
+
 // The expert applies for closing while the asker has the panel open: the
 // items move (重开 comes where 结案 was), so the panel is put away rather
 // than left under a finger aimed at the old place; "+" shows the new items.
@@ -641,12 +695,19 @@ class ExpertGroupChat : public testing::QuestionChatTest {
     static constexpr const char* kGroup = "dv_2_13800000001_0_5";
 
     // `withMembers` false: the room's members are not known on the phone.
-    void openGroup(bool withMembers = true) {
+    // `ownerLast`: the owner's row (the user's own) stored after the expert's.
+    void openGroup(bool withMembers = true, bool ownerLast = false) {
         if (withMembers) {
-            store->insertNewMember(std::string(kGroup), std::string("member"), std::string(kMobile),
-                                   std::string("owner"));
+            auto owner = [this] {
+                store->insertNewMember(std::string(kGroup), std::string("member"),
+                                       std::string(kMobile), std::string("owner"));
+            };
+            if (!ownerLast)
+                owner();
             store->insertNewMember(std::string(kGroup), std::string("member"), std::string(kExpert),
                                    std::string("member"));
+            if (ownerLast)
+                owner();
         }
         IMChatOpening opening;
         opening.imMode = "room";
@@ -694,6 +755,22 @@ TEST_F(ExpertGroupChat, TheRatingEndsTheGroupWithoutCauses) {
     EXPECT_FALSE(chat->isRateExpert);
     EXPECT_TRUE(chat->core().inputOff());
     EXPECT_EQ(prompts().hints().back(), "结案成功");
+}
+
+// The closer's store may hold the owner's row (his own) after the expert's:
+// the rating still rates the expert who was asked, never the closer.
+TEST_F(ExpertGroupChat, TheRatingRatesTheExpertAskedWhicheverRowWasStoredLast) {
+    for (const bool ownerLast : {false, true}) {
+        SCOPED_TRACE(ownerLast ? "owner stored last" : "owner stored first");
+        store->deleteAllMemberForThisRoom(kGroup);
+        openGroup(true, ownerLast);
+        server->calls.clear();
+        ASSERT_NO_FATAL_FAILURE(rateAt(0));
+        ASSERT_EQ(server->paramsOf("estimate").size(), 1u);
+        EXPECT_EQ(server->paramsOf("estimate")[0].value("expert", ""), kExpert);
+        nav->popViewController(false);
+        settle();
+    }
 }
 
 TEST_F(ExpertGroupChat, ARoomWithoutKnownMembersRatesNoOneInParticular) {

@@ -483,6 +483,8 @@ void ChatCore::observeRows() {
     on("IMInfoNewMessage", [](ChatCore& self, const auto& n) { self.IMInfoNewMessage(n.object); });
     on("IMchangeMessageStatus",
        [](ChatCore& self, const auto& n) { self.IMchangeMessageStatus(n.object); });
+    on("IMchangeMessageDate",
+       [](ChatCore& self, const auto& n) { self.IMchangeMessageDate(n.object); });
     on("IMSynMessageReloadData",
        [](ChatCore& self, const auto& n) { self.IMSynMessageReloadData(n.object); });
     on("CleanMsgCacheData", [](ChatCore& self, const auto&) { self.CleanMsgCacheData(); });
@@ -549,6 +551,37 @@ void ChatCore::IMchangeMessageStatus(const foundation::Json& object) {
     redrawStatus(*cell, *status, desc, statusColor(*status));
     if (auto* mark = dynamic_cast<ui::Label*>(cell->viewWithTag(kReadMarkTag)))
         mark->setText(desc);
+}
+
+void ChatCore::IMchangeMessageDate(const foundation::Json& object) {
+    if (!object.is_array() || object.size() < 2)
+        return;
+    const auto id = jsonText(object[0]);
+    const auto date = jsonText(object[1]);
+    if (!id || !date || date->empty())
+        return;
+    bool atBottom = followsNewest_;
+    if (table_ && !atBottom) {
+        for (const auto& path : table_->indexPathsForVisibleRows())
+            atBottom = atBottom || path.row == window_->size() - 1;
+    }
+    const auto move = window_->changeDate(*id, *date);
+    if (!move || !table_)
+        return;
+    if (move->from == move->to) {
+        // Only its own cell, and the one under it, can have changed.
+        std::vector<ui::IndexPath> paths;
+        for (const int i : {move->to, move->to + 1}) {
+            if (i < window_->size() && !window_->builtCellAt(i) && table_->cellForRow({0, i}))
+                paths.push_back({0, i});
+        }
+        if (!paths.empty())
+            table_->reloadRows(paths, ui::RowAnimation::None);
+        return;
+    }
+    table_->reloadData();
+    if (atBottom)
+        chatTableScrollToBottom(false);
 }
 
 void ChatCore::IMSynMessageReloadData(const foundation::Json& object) {

@@ -222,6 +222,9 @@ class ChatCore : public ui::TableViewDataSource,
     // --- Notifications (public so tests and hosts may deliver them) ---
     void IMInfoNewMessage(const foundation::Json& object);
     void IMchangeMessageStatus(const foundation::Json& object);
+    // [id, date]: a sent message took the server's time; a resend's moves
+    // its row below the ones sent meanwhile, as the store now orders them.
+    void IMchangeMessageDate(const foundation::Json& object);
     void IMSynMessageReloadData(const foundation::Json& object);
     void CleanMsgCacheData();
     void clearTable2Complete();

@@ -373,6 +373,58 @@ std::optional<int> ChatRowWindow::changeStatus(const std::string& messageId,
     return index;
 }
 
+std::optional<ChatRowWindow::Move> ChatRowWindow::changeDate(const std::string& messageId,
+                                                             const std::string& date) {
+    const auto index = indexOf(messageId);
+    if (!index)
+        return std::nullopt;
+    Move move{*index, *index};
+    auto& moved = rows_[static_cast<std::size_t>(move.from)];
+    if (moved.mDate == date)
+        return move;
+    moved.mDate = date;
+    // Dates are "yyyy-MM-dd HH:mm:ss" texts: they compare as the times do.
+    // Rows of the same second stay as they are.
+    auto dateAt = [this](int i) { return rows_[static_cast<std::size_t>(i)].mDate.value_or(""); };
+    while (move.to + 1 < size() && dateAt(move.to + 1) < date)
+        ++move.to;
+    while (move.to == move.from && move.to > 0 && dateAt(move.to - 1) > date)
+        --move.to;
+    if (move.to != move.from) {
+        auto shift = [&](auto& list) {
+            const auto from = list.begin() + move.from;
+            const auto to = list.begin() + move.to;
+            if (move.to > move.from)
+                std::rotate(from, from + 1, to + 1);
+            else
+                std::rotate(to, from, from + 1);
+        };
+        shift(rows_);
+        shift(cells_);
+        shift(heights_);
+    }
+    // A date line depends on the row above: the moved row, the one under
+    // it now and the one that was under it before.
+    std::vector<int> touched{move.to, move.to + 1};
+    if (move.to != move.from)
+        touched.push_back(move.to > move.from ? move.from : move.from + 1);
+    for (const int i : touched) {
+        if (i < 0 || i >= size())
+            continue;
+        auto& row = rows_[static_cast<std::size_t>(i)];
+        const bool hadDateLine = row.isShowMsgDate;
+        if (dateLines_) {
+            std::vector<MessageInfo> one{row};
+            dateLines_(one, i > 0 ? &rows_[static_cast<std::size_t>(i) - 1] : nullptr);
+            row = std::move(one.front());
+        }
+        // The moved row's date line, when it has one, tells the new time.
+        if (row.isShowMsgDate != hadDateLine || (i == move.to && row.isShowMsgDate))
+            invalidateCell(i);
+    }
+    return move;
+}
+
 MessageInfo ChatRowWindow::wholeRow(int index) const {
     MessageInfo whole = row(index);
     if (!whole.mMessageCut || !whole.mMessageID)

@@ -78,6 +78,17 @@ class ChatRowWindow {
     // Writes the new status into the row's record (the cell is redrawn by
     // the caller); the row index, or nothing when no row shows the id.
     std::optional<int> changeStatus(const std::string& messageId, const std::string& status);
+    // The message took another date (the server's time of its sending, a
+    // resend's later than the rows sent meanwhile): the record follows and
+    // the row moves to where that date puts it among the rows shown, as the
+    // store orders them; the date lines around its old and new place are
+    // worked out again and the cells they change are dropped. Its old and
+    // new index, or nothing when no row shows the id.
+    struct Move {
+        int from = 0;
+        int to = 0;
+    };
+    std::optional<Move> changeDate(const std::string& messageId, const std::string& date);
     // Replaces the record by the stored copy and recomputes its date line;
     // `rebuild` drops its cell so it is built again.
     std::optional<int> reloadById(const std::string& messageId, bool rebuild = true);

@@ -45,6 +45,15 @@ std::string twoDigits(int n) {
     return text;
 }
 
+// The whole seconds a clip holds, as both ends of a chat show it: the sender
+// of the file it recorded, the receiver of the file it downloaded.
+std::optional<int> clipSeconds(const std::filesystem::path& file) {
+    auto decoded = av::decodeAudioFile(file);
+    if (!decoded)
+        return std::nullopt;
+    return static_cast<int>(decoded->durationSeconds());
+}
+
 // The recorder's and player's trace, for a developer who asks for it.
 void trace(const std::string& line) {
     static const bool wanted = std::getenv("KOVARA_TRACE") != nullptr;
@@ -169,6 +178,10 @@ void ChatVoice::audioRecorderDidFinishRecording(av::AudioRecorder& recorder, boo
                   kRecorderAlertTag);
         return;
     }
+    // The meter read the time at its last tick, up to a tick before the
+    // release and before the input's last samples came: the length sent is
+    // what the clip holds, as the receiver will measure it.
+    imTimerNum_ = clipSeconds(recorder.url()).value_or(static_cast<int>(recorder.currentTime()));
     if (imTimerNum_ != 0) {
         av::SystemSounds::shared().play("IM-Rec-Touch-Up");
         sendRecorderNow();
@@ -298,9 +311,8 @@ void ChatVoice::downloadRecMessage(const MessageInfo& record, int kind) {
         *url, folder, *name,
         [voice, store, conversation, messageId, kind, file] {
             // The length is what the clip really holds, whatever the sender said.
-            auto decoded = av::decodeAudioFile(file);
-            if (decoded) {
-                const std::string length = twoDigits(static_cast<int>(decoded->durationSeconds()));
+            if (const auto seconds = clipSeconds(file)) {
+                const std::string length = twoDigits(*seconds);
                 if (auto db = store ? store() : nullptr) {
                     if (!conversation.queId.empty() && conversation.isQuestion())
                         db->TDChangeSmallPicName(length, messageId, conversation.queId);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/foundation/TemporaryDirectory.h"
 
@@ -27,6 +28,60 @@ namespace {
 using chatcore::ChatVoice;
 
 using FakeTransfer = chatcore::testing::FakeChatFileTransfer;
+
+// A microphone the test feeds by hand: its samples come when the test says,
+// as a device hands over its buffers, and it can fail as a device can.
+class HandFedAudioSystem final : public av::AudioSystem {
+  public:
+    struct Line {
+        av::AudioSource::SampleBlock samples;
+        av::AudioSource::EndBlock end;
+    };
+    class Source final : public av::AudioSource {
+      public:
+        explicit Source(std::shared_ptr<Line> line) : line_(std::move(line)) {}
+        foundation::Status start(int, SampleBlock onSamples, EndBlock onEnd) override {
+            line_->samples = std::move(onSamples);
+            line_->end = std::move(onEnd);
+            return foundation::Status::ok();
+        }
+        void stop() override { *line_ = {}; }
+        std::string name() const override { return "microphone"; }
+
+      private:
+        std::shared_ptr<Line> line_;
+    };
+
+    std::shared_ptr<av::AudioSink> makeSink() override { return sinks_.makeSink(); }
+    std::unique_ptr<av::AudioSource> makeInput() override { return std::make_unique<Source>(line_); }
+    bool inputAvailable() const override { return true; }
+
+    void feed(double seconds) {
+        const auto samples = av::testing::tone(seconds);
+        if (line_->samples)
+            line_->samples(samples);
+    }
+    void fail(const std::string& why) {
+        if (line_->end)
+            line_->end(false, why);
+    }
+
+  private:
+    av::NullAudioSystem sinks_;
+    std::shared_ptr<Line> line_ = std::make_shared<Line>();
+};
+
+// Installs a hand-fed microphone for the life of a test.
+class ScopedHandFedInput {
+  public:
+    ScopedHandFedInput() : previous_(av::AudioSystem::currentShared()) { av::AudioSystem::setCurrent(input_); }
+    ~ScopedHandFedInput() { av::AudioSystem::setCurrent(previous_); }
+    HandFedAudioSystem* operator->() { return input_.get(); }
+
+  private:
+    std::shared_ptr<av::AudioSystem> previous_;
+    std::shared_ptr<HandFedAudioSystem> input_ = std::make_shared<HandFedAudioSystem>();
+};
 
 class ChatVoiceTest : public testing::IMInfoTest {
   protected:
@@ -212,19 +267,59 @@ TEST_F(ChatVoiceTest, PressesShorterThanASecondOrLongerThanAMinute) {
     EXPECT_EQ(transfer->uploaded.size(), 1u);
 }
 
-// The storage's fault is named as such, as for a message that cannot be saved.
-TEST_F(ChatVoiceTest, AClipTheStorageCannotTakeIsNeverSentAndSaysWhy) {
+// A recording that fails is never sent; the storage's fault is named as
+// such, as for a message that cannot be saved, any other as the recording's.
+TEST_F(ChatVoiceTest, AFailedRecordingIsNeverSentAndSaysWhy) {
+    ScopedHandFedInput input;
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        const char* alert;
+    } cases[] = {
+        {"the microphone is lost", [&] { input->fail("device lost"); }, "录音失败，未发送!"},
+        // The voice folder goes away under the recorder: the clip cannot be written.
+        {"the storage cannot take the clip", [&] { std::filesystem::remove_all(avFolder()); },
+         "消息保存失败，未发送。"},
+    };
+    open("chat", "13900000001");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::AlertWindow::shared().reset();
+        speak()->sendActions(ui::ControlEvent::TouchDown);
+        ASSERT_TRUE(voice().isRecording());
+        input->feed(2);
+        ui.advance(2);
+        c.fail();
+        speak()->sendActions(ui::ControlEvent::TouchUpInside);
+        settle();
+        EXPECT_EQ(chat->core().rows().size(), 0);
+        EXPECT_TRUE(transfer->uploaded.empty());
+        EXPECT_TRUE(engine_->sent.empty());
+        EXPECT_EQ(lastAlert(), c.alert);
+    }
+}
+
+// The length a clip goes out with is what it holds, as its receiver
+// measures it, also when the microphone hands over its last samples after
+// the meter's last tick.
+TEST_F(ChatVoiceTest, TheSentLengthIsWhatTheClipHolds) {
+    ScopedHandFedInput input;
     open("chat", "13900000001");
     speak()->sendActions(ui::ControlEvent::TouchDown);
-    ui.advance(2);
-    // The voice folder goes away under the recorder: the clip cannot be written.
-    std::filesystem::remove_all(avFolder());
+    ASSERT_TRUE(voice().isRecording());
+    input->feed(3.95);
+    ui.advance(3.95);
+    auto* seconds = dynamic_cast<ui::Label*>(voice().recorderView()->viewWithTag(ChatVoice::kSecondsTag));
+    EXPECT_EQ(seconds->text(), "3\"");
+    input->feed(0.15);  // with the release, before another tick
     speak()->sendActions(ui::ControlEvent::TouchUpInside);
     settle();
-    EXPECT_EQ(chat->core().rows().size(), 0);
-    EXPECT_TRUE(transfer->uploaded.empty());
-    EXPECT_TRUE(engine_->sent.empty());
-    EXPECT_EQ(lastAlert(), "消息保存失败，未发送。");
+    ASSERT_EQ(chat->core().rows().size(), 1);
+    ASSERT_EQ(transfer->uploaded.size(), 1u);
+    auto decoded = av::decodeAudioFile(transfer->uploaded[0]);
+    ASSERT_TRUE(decoded);
+    EXPECT_NEAR(decoded->durationSeconds(), 4.1, 0.01);
+    EXPECT_EQ(chat->core().rows().row(0).mSmallImageNameOrRecordTime, "04");
 }
 
 TEST_F(ChatVoiceTest, NoMicrophoneAlertsAndRecordsNothing) {
