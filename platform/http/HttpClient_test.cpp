@@ -618,9 +618,16 @@ TEST_F(HttpClientTest, ATransferWaitingForItsServerCostsNoWakeup) {
         std::unique_lock lock(concurrentMutex_);
         ASSERT_TRUE(concurrentCv_.wait_for(lock, 10s, [&] { return inside_ == 1; }));
     }
-    // The request is with the server; the thread goes to sleep.
-    std::this_thread::sleep_for(100ms);
-    const long before = foundation::testing::wakeupsOf("http-waiting");
+    // The request is with the server; the thread goes to sleep. On a busy
+    // machine it may take a while to get there: the count is taken once it
+    // has stood still for half a second.
+    long before = foundation::testing::wakeupsOf("http-waiting");
+    for (auto still = 0ms, waited = 0ms; still < 500ms && waited < 20s; waited += 100ms) {
+        std::this_thread::sleep_for(100ms);
+        const long now = foundation::testing::wakeupsOf("http-waiting");
+        still = now == before ? still + 100ms : 0ms;
+        before = now;
+    }
     std::this_thread::sleep_for(3500ms);
     const long during = foundation::testing::wakeupsOf("http-waiting") - before;
     server_.release();
