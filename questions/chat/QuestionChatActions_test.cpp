@@ -502,14 +502,7 @@ TEST_F(QuestionChat, OpenedFromTheListTheClosingKnowsItsExpert) {
     storeQuestion("n2", "专家申请结案", 2, "6", "51");
     store->TDUpdateHandleStatusForQuestions(std::string("Q1"), std::string("6"), kRoom);
     store->TDSetFirstExpertByRoomJID(kRoom, kExpert);
-    IMChatOpening opening;
-    opening.imMode = "room";
-    opening.imJID = kRoom;
-    opening.otherName = "tester[N-7]";
-    opening.queId = "Q1";
-    opening.isShowQuestionMsg = true;
-    opening.queState = storedState();
-    push(opening);
+    openFromList();
     EXPECT_EQ(chat->queState, "2");
     EXPECT_EQ(chat->firstExp, kExpert);
     actions->TDQuestionsHandle(*chat, "td_endCase", kRoom, {{"rate", "5"}, {"score", "100"}});
@@ -632,14 +625,7 @@ TEST_F(QuestionChat, AReturnedQuestionOffersTheSameItemsOpenOrOpenedAgain) {
          [&] {
              nav->popViewController(false);
              settle();
-             IMChatOpening opening;
-             opening.imMode = "room";
-             opening.imJID = kRoom;
-             opening.otherName = "tester[N-7]";
-             opening.queId = "Q1";
-             opening.isShowQuestionMsg = true;
-             opening.queState = storedState();
-             push(opening);
+             openFromList();
          }},
     };
     for (const auto& c : cases) {

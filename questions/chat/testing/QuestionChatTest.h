@@ -112,6 +112,19 @@ class QuestionChatTest : public chatscreen::testing::IMInfoTest {
         push(opening);
     }
 
+    // Opens the question's chat as the conversation list does: it knows
+    // only what the store kept.
+    void openFromList() {
+        IMChatOpening opening;
+        opening.imMode = "room";
+        opening.imJID = kRoom;
+        opening.otherName = "tester[N-7]";
+        opening.queId = "Q1";
+        opening.isShowQuestionMsg = true;
+        opening.queState = storedState();
+        push(opening);
+    }
+
     RecordingUserPrompts& prompts() {
         return *std::dynamic_pointer_cast<RecordingUserPrompts>(env.app().userPrompts());
     }
