@@ -642,7 +642,10 @@ TEST_F(HttpClientTest, ATransferWaitingForItsServerCostsNoWakeup) {
 // same connection, and reach no one; the first reply with news completes it.
 // A cancel ends it like any task.
 TEST_F(HttpClientTest, ALongPollIsRenewedOnItsConnectionUntilNewsCome) {
-    pollsUntilNews_ = 4;
+    {
+        std::lock_guard lock(concurrentMutex_);
+        pollsUntilNews_ = 4;
+    }
     int completions = 0;
     std::optional<Result<Response>> result;
     auto isEmpty = [](const Response& r) { return r.body == "nothing"; };
@@ -662,7 +665,10 @@ TEST_F(HttpClientTest, ALongPollIsRenewedOnItsConnectionUntilNewsCome) {
     }
 
     // Cancelled while it renews: it completes once, cancelled.
-    pollsUntilNews_ = 1 << 30;
+    {
+        std::lock_guard lock(concurrentMutex_);
+        pollsUntilNews_ = 1 << 30;
+    }
     std::optional<Result<Response>> cancelled;
     auto task = client_->sendRenewing(Request::get(server_.url("/poll")), isEmpty,
                                       [&](Result<Response> r) { cancelled.emplace(std::move(r)); });
@@ -673,6 +679,24 @@ TEST_F(HttpClientTest, ALongPollIsRenewedOnItsConnectionUntilNewsCome) {
     task->cancel();
     ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return cancelled.has_value(); }));
     EXPECT_EQ(errorOf(*cancelled), Error::Cancelled);
+
+    // Cancelled just as an empty reply came (the predicate itself cancels):
+    // the poll ends cancelled; the empty reply is not handed on as news.
+    std::atomic<Task*> pending{nullptr};
+    std::atomic<int> looked{0};
+    auto cancelOnThird = [&](const Response& r) {
+        if (++looked >= 3)
+            if (Task* t = pending.load())
+                t->cancel();
+        return isEmpty(r);
+    };
+    std::optional<Result<Response>> cutShort;
+    auto polling = client_->sendRenewing(Request::get(server_.url("/poll")), cancelOnThird,
+                                         [&](Result<Response> r) { cutShort.emplace(std::move(r)); });
+    pending.store(polling.get());
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil([&] { return cutShort.has_value(); }));
+    EXPECT_EQ(errorOf(*cutShort), Error::Cancelled)
+        << (cutShort->isOk() ? cutShort->value().body : cutShort->status().message());
 }
 
 TEST(HttpClientTls, VerifiesCertificatesUnlessToldToTrustAny) {

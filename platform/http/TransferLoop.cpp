@@ -62,15 +62,22 @@ void TransferLoop::wake() {
 void TransferLoop::complete(Entry entry, CURLcode code) {
     CurlTransfer& t = *entry.transfer;
     auto result = t.finish(code);
-    if (entry.renew && result.isOk() && !t.token().isCancelled() && entry.renew(*result)) {
+    if (entry.renew && result.isOk() && entry.renew(*result)) {
         // Sent again on the next turn, before the loop sleeps: no thread but
-        // this one hears of the renewal.
-        t.restart();
-        std::lock_guard lock(mutex_);
-        if (!stopping_) {
-            renewed_.push_back(std::move(entry));
-            return;
+        // this one hears of the renewal. An empty reply is never news: one
+        // that meets a cancel or the shutdown ends the poll as cancelled.
+        bool renewed = false;
+        if (!t.token().isCancelled()) {
+            std::lock_guard lock(mutex_);
+            if (!stopping_) {
+                t.restart();
+                renewed_.push_back(std::move(entry));
+                renewed = true;
+            }
         }
+        if (renewed)
+            return;
+        result = makeError(Error::Cancelled, "cancelled");
     }
     if (entry.cancelRegistration)
         t.token().removeOnCancel(entry.cancelRegistration);
