@@ -293,6 +293,71 @@ TEST_F(HistoryImportTest, AFailedRowKeepsNothingOfTheFile) {
     EXPECT_EQ(count("select count(*) from Message_ID_Table;"), 0);
 }
 
+// A file of several batches: a row refused near its end takes back the
+// batches already written, and the rest of the file is still read (its
+// business lines replayed) without waiting for a writer that gave up.
+TEST_F(HistoryImportTest, ARowRefusedInALaterBatchKeepsNothingOfTheFile) {
+    rig_.store().dbQueue().inDatabase([](store::Database& db) {
+        ASSERT_TRUE(db.exec("create trigger poison before insert on Message_Info_Table "
+                            "when new.MessageID = 'g2500' begin select raise(abort, 'no'); end;")
+                        .isOk());
+    });
+    std::string text;
+    for (int i = 0; i < 12000; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2026-01-05 %02d:%02d:%02d", 10 + i / 3600, i / 60 % 60,
+                      i % 60);
+        text += archiveLine(time, "g" + std::to_string(i), "13900000002", kRoom,
+                            "line " + std::to_string(i));
+    }
+    text += archiveLine("2026-01-05 09:00:00", "w1", "13900000002", kRoom,
+                        kExt + "|||type=1001|||subtype=1");
+    const auto outcome = import(text, kRoom, "syn_group");
+    EXPECT_FALSE(outcome.stored);
+    EXPECT_EQ(outcome.messages, 0u);
+    EXPECT_EQ(replayed_.size(), 1u);
+    EXPECT_EQ(count("select count(*) from Message_Info_Table;"), 0);
+    EXPECT_EQ(count("select count(*) from Message_List_Table;"), 0);
+    EXPECT_EQ(count("select count(*) from Message_ID_Table;"), 0);
+
+    // Without the refusal the same file is kept whole, in the file's order.
+    rig_.store().dbQueue().inDatabase(
+        [](store::Database& db) { ASSERT_TRUE(db.exec("drop trigger poison;").isOk()); });
+    replayed_.clear();
+    const auto again = import(text, kRoom, "syn_group");
+    EXPECT_TRUE(again.stored);
+    EXPECT_EQ(again.messages, 12000u);
+    EXPECT_EQ(count("select count(*) from Message_Info_Table;"), 12000);
+    EXPECT_EQ(count("select count(*) from Message_ID_Table;"), 12000);
+    std::vector<std::string> order;
+    rig_.store().dbQueue().inDatabase([&](store::Database& db) {
+        (void)db.query("select MessageID from Message_Info_Table order by rowid;", {},
+                       [&](const store::Row& row) {
+                           order.push_back(row.string(0));
+                           return true;
+                       });
+    });
+    ASSERT_EQ(order.size(), 12000u);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        ASSERT_EQ(order[i], "g" + std::to_string(i));
+    EXPECT_EQ(listText("Subtitle", kRoom), "line 11999");
+}
+
+// Called from inside the store's own queue, the import reads the whole file
+// first and writes it there, instead of waiting for itself.
+TEST_F(HistoryImportTest, AnImportFromInsideTheStoresQueueWritesInPlace) {
+    std::string text;
+    for (int i = 0; i < 2500; ++i)
+        text += archiveLine("2026-01-05 10:00:00", "g" + std::to_string(i), "13900000002", kRoom,
+                            "line " + std::to_string(i));
+    HistoryImport::Outcome outcome;
+    rig_.store().dbQueue().inDatabase(
+        [&](store::Database&) { outcome = import(text, kRoom, "syn_group"); });
+    EXPECT_TRUE(outcome.stored);
+    EXPECT_EQ(outcome.messages, 2500u);
+    EXPECT_EQ(count("select count(*) from Message_Info_Table;"), 2500);
+}
+
 }  // namespace
 }  // namespace messaging::sync
 
