@@ -243,7 +243,7 @@ void BM_HistoryImportMeasured(benchmark::State& state) {
     MeasuringServices services(fixture().env.app());
     runImport(state, services);
 }
-BENCHMARK(BM_HistoryImportMeasured)->Iterations(bench::iterations(1))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryImportMeasured)->Iterations(bench::iterations(3))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

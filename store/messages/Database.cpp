@@ -238,8 +238,10 @@ foundation::Result<Database::Lease> Database::prepare(std::string_view sql,
         return foundation::Status::error(lastError_, SQLITE_CORRUPT);
     }
     // A file no longer at its path takes nothing: what it would keep is gone
-    // when the connection closes.
-    if (!sqlite3_stmt_readonly(statement) && fileMoved()) {
+    // when the connection closes. A write inside a transaction is looked at
+    // by the commit, which refuses the whole transaction (a bulk write
+    // would otherwise ask the file system once a row).
+    if (!sqlite3_stmt_readonly(statement) && sqlite3_get_autocommit(db_) && fileMoved()) {
         lastError_ = "step: the database file is no longer at " + file_.string();
         noteFailure(SQLITE_READONLY_DBMOVED);
         return foundation::Status::error(lastError_, SQLITE_READONLY_DBMOVED);
@@ -385,8 +387,8 @@ foundation::Status Database::beginExclusive() {
 }
 
 foundation::Status Database::commit() {
-    // The transaction's writes were checked one by one; the file may have
-    // gone since, or a read in between found it damaged.
+    // The file may have gone while the transaction wrote (its writes are
+    // not looked at one by one), or a read in between found it damaged.
     if (damaged_->load()) {
         lastError_ = "commit: the database file is damaged";
         noteFailure(SQLITE_CORRUPT);
