@@ -1,15 +1,6 @@
 #include "messaging/sync/HistoryImport.h"
 
-#include <pthread.h>
-
-#include <algorithm>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <limits>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 #include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
@@ -28,13 +19,6 @@ using foundation::Json;
 namespace {
 
 const std::string kPlaceholder(kinds::kPlaceholder);
-
-// Rows go to the store in batches of this many, written while the next
-// ones are read; at most kBatchesAhead wait, so a file's rows are never all
-// in memory at once.
-constexpr std::size_t kRowsPerBatch = 1000;
-constexpr std::size_t kBatchesAhead = 4;
-
 constexpr int kChinaOffsetSeconds = 8 * 3600;
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -152,62 +136,6 @@ std::string localTimeFromChinaTime(std::string_view text) {
                   static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
     return buffer;
 }
-
-// The batches of one file on their way from the reading to the writing.
-// The reader puts and then finishes (whole or not); the writer takes until
-// the end, or gives up, after which the reader's batches are dropped.
-class HistoryImport::RowHandoff {
-  public:
-    using Batch = std::vector<IMDBAction::MessageRow>;
-
-    explicit RowHandoff(std::size_t ahead) : ahead_(ahead) {}
-
-    void put(Batch batch) {
-        std::unique_lock lock(mutex_);
-        roomFreed_.wait(lock, [&] { return waiting_.size() < ahead_ || givenUp_; });
-        if (givenUp_)
-            return;
-        waiting_.push_back(std::move(batch));
-        arrived_.notify_one();
-    }
-    // The reading ended; `whole` says it read the file to its end.
-    void finish(bool whole) {
-        std::lock_guard lock(mutex_);
-        finished_ = true;
-        whole_ = whole;
-        arrived_.notify_one();
-    }
-    // The next batch, or nothing once the reading has finished and every
-    // batch was taken.
-    std::optional<Batch> take() {
-        std::unique_lock lock(mutex_);
-        arrived_.wait(lock, [&] { return !waiting_.empty() || finished_; });
-        if (waiting_.empty())
-            return std::nullopt;
-        Batch batch = std::move(waiting_.front());
-        waiting_.pop_front();
-        roomFreed_.notify_one();
-        return batch;
-    }
-    // After take() answered nothing: whether the whole file was read.
-    bool readWhole() const {
-        std::lock_guard lock(mutex_);
-        return whole_;
-    }
-    void giveUp() {
-        std::lock_guard lock(mutex_);
-        givenUp_ = true;
-        waiting_.clear();
-        roomFreed_.notify_all();
-    }
-
-  private:
-    const std::size_t ahead_;
-    mutable std::mutex mutex_;
-    std::condition_variable arrived_, roomFreed_;
-    std::deque<Batch> waiting_;
-    bool finished_ = false, whole_ = false, givenUp_ = false;
-};
 
 HistoryImport::HistoryImport(IMDBAction& store, SyncServices& services, std::string ownMobile,
                              Replay replay)
@@ -361,10 +289,38 @@ Json HistoryImport::listRowInserts() const {
     return rows;
 }
 
-void HistoryImport::readLines(const std::vector<std::string_view>& lines, bool chatFile,
-                              const std::string& jid, RowHandoff& handoff, Outcome& outcome) {
+HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::string_view>& lines,
+                                                    const std::string& jid,
+                                                    const std::string& fileType) {
+    Outcome outcome;
+    const bool chatFile = fileType == kSynChat || fileType == kSynAllChat;
+    // Snapshots, read once: each line costs a look-up, not a query.
+    if (fileType == kSynChat)
+        knownIds_ = store_.getAllChatIDInTable2ByJid(jid);
+    else if (fileType == kSynGroup)
+        knownIds_ = store_.getAllRoomIDInTable2ByJid(jid);
+    else if (fileType == kSynAllChat)
+        knownIds_ = store_.getAllIDInTable2ByMode("chat");
+    else
+        knownIds_ = store_.getAllIDInTable2ByMode("room");
+    // What the user deleted is in the archive still, and stays deleted.
+    const IMDBAction::IdSet deleted = jid.empty() || (fileType != kSynChat && fileType != kSynGroup)
+                                          ? store_.getAllDeletedMessageIDs()
+                                          : store_.getDeletedMessageIDsByJid(jid);
+    knownIds_.insert(deleted.begin(), deleted.end());
+    rowDates_.clear();
+    const Json dates = store_.getAllJidForTable1();
+    for (const auto& [key, value] : dates.items()) {
+        if (value.is_object() && value.contains("Date") && value["Date"].is_string())
+            rowDates_[key] = value["Date"].get<std::string>();
+        else
+            rowDates_[key] = "";
+    }
+    updates_.clear();
+    inserts_.clear();
+
     std::vector<IMDBAction::MessageRow> messages;
-    messages.reserve(std::min(lines.size(), kRowsPerBatch));
+    messages.reserve(lines.size());
     Row row;
     for (std::string_view line : lines) {
         auto fields = line.size() <= kMaxLineBytes ? splitArchiveLine(line) : std::nullopt;
@@ -437,100 +393,22 @@ void HistoryImport::readLines(const std::vector<std::string_view>& lines, bool c
         // A line repeated in the same file is stored once.
         knownIds_.insert(std::move(id));
         ++outcome.messages;
-        if (messages.size() == kRowsPerBatch) {
-            handoff.put(std::move(messages));
-            messages = {};
-            messages.reserve(kRowsPerBatch);
-        }
     }
-    if (!messages.empty())
-        handoff.put(std::move(messages));
-}
 
-HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::string_view>& lines,
-                                                    const std::string& jid,
-                                                    const std::string& fileType) {
-    Outcome outcome;
-    const bool chatFile = fileType == kSynChat || fileType == kSynAllChat;
-    // Snapshots, read once: each line costs a look-up, not a query.
-    if (fileType == kSynChat)
-        knownIds_ = store_.getAllChatIDInTable2ByJid(jid);
-    else if (fileType == kSynGroup)
-        knownIds_ = store_.getAllRoomIDInTable2ByJid(jid);
-    else if (fileType == kSynAllChat)
-        knownIds_ = store_.getAllIDInTable2ByMode("chat");
-    else
-        knownIds_ = store_.getAllIDInTable2ByMode("room");
-    // What the user deleted is in the archive still, and stays deleted.
-    const IMDBAction::IdSet deleted = jid.empty() || (fileType != kSynChat && fileType != kSynGroup)
-                                          ? store_.getAllDeletedMessageIDs()
-                                          : store_.getDeletedMessageIDsByJid(jid);
-    knownIds_.insert(deleted.begin(), deleted.end());
-    rowDates_.clear();
-    const Json dates = store_.getAllJidForTable1();
-    for (const auto& [key, value] : dates.items()) {
-        if (value.is_object() && value.contains("Date") && value["Date"].is_string())
-            rowDates_[key] = value["Date"].get<std::string>();
-        else
-            rowDates_[key] = "";
-    }
-    updates_.clear();
-    inserts_.clear();
-
-    // The rows, ids and list rows of the file: all of them or none. Room
+    // The rows and the list rows of the file: all of them or none. Room
     // rows are recorded as received, as live reception records them: the
     // room's copy of an imported message (its history on entering, the
     // server's delivery of what came while away) is then a repeat. The
-    // file's pages stay in memory until the commit, and go after it. The
-    // list rows are final once the reading has ended.
-    const bool ownsStore = store_.dbQueue().isCurrent();
-    RowHandoff handoff(ownsStore ? std::numeric_limits<std::size_t>::max() : kBatchesAhead);
-    auto write = [&] {
-        const bool stored =
-            store_.dbQueue().inBulkTransaction(kBulkWritePageCacheKiB, [&](store::Database& db) {
-                while (auto batch = handoff.take()) {
-                    if (store_.insertAllMessageToTable2(*batch) != 0 ||
-                        (!chatFile && store_.insertAllIDByarray(*batch, db) != 0))
-                        return store::TransactionEnd::kRollback;
-                }
-                if (!handoff.readWhole() ||
-                    store_.updateAllMessageToTable1(listRowUpdates()) != 0 ||
-                    store_.insertAllMessageToTable1(listRowInserts()) != 0)
-                    return store::TransactionEnd::kRollback;
-                return store::TransactionEnd::kCommit;
-            });
-        // Refused, rolled back or never run (a closed store): the reading
-        // goes on without waiting for a writer.
-        handoff.giveUp();
-        return stored;
-    };
-    // The store writes one batch while the next is read, decoded and
-    // measured, on a thread of this file's own; from inside the store's
-    // own queue (which that thread would wait for) all is read first.
-    std::optional<bool> stored;
-    std::thread writer;
-    if (!ownsStore) {
-        writer = std::thread([&] {
-            pthread_setname_np(pthread_self(), "history-write");
-            stored = write();
+    // file's pages stay in memory until the commit, and go after it.
+    outcome.stored =
+        store_.dbQueue().inBulkTransaction(kBulkWritePageCacheKiB, [&](store::Database& db) {
+            if (store_.insertAllMessageToTable2(messages) != 0 ||
+                (!chatFile && store_.insertAllIDByarray(messages, db) != 0) ||
+                store_.updateAllMessageToTable1(listRowUpdates()) != 0 ||
+                store_.insertAllMessageToTable1(listRowInserts()) != 0)
+                return store::TransactionEnd::kRollback;
+            return store::TransactionEnd::kCommit;
         });
-    }
-    bool readWhole = false;
-    try {
-        readLines(lines, chatFile, jid, handoff, outcome);
-        readWhole = true;
-    } catch (...) {
-        handoff.finish(false);
-        if (writer.joinable())
-            writer.join();
-        throw;
-    }
-    handoff.finish(readWhole);
-    if (writer.joinable())
-        writer.join();
-    else
-        stored = write();
-    outcome.stored = *stored;
     if (!outcome.stored)
         outcome.messages = 0;
     return outcome;

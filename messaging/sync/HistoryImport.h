@@ -6,12 +6,8 @@
 // own copy of the message is a repeat when it comes later. Rows, ids and list
 // rows of a file are written in one transaction: all of them or none.
 //
-// The importer runs where it is called (the sync calls it on the engine's
-// queue, where reception runs too): the lines are read, the business lines
-// replayed and the row heights measured there. The rows go to the store in
-// batches, written by a thread of the file's own while the next batch is
-// read, so the reading and the writing overlap; the call returns once the
-// file's transaction has ended.
+// The importer itself touches no thread: it runs where it is called (the
+// sync calls it on the engine's queue, where reception runs too).
 
 #include <cstddef>
 #include <functional>
@@ -73,10 +69,6 @@ class HistoryImport {
         std::string style, bigUrl, smallUrl, bigName, smallName;
     };
     enum class Kind { kSkipped, kBusiness, kStored };
-    class RowHandoff;
-    // Reads the lines into rows, handed to the writer in batches.
-    void readLines(const std::vector<std::string_view>& lines, bool chatFile,
-                   const std::string& jid, RowHandoff& handoff, Outcome& outcome);
     Kind kindOf(const std::string& body, const std::string& messageId, bool own,
                 const std::string& newsJid, Row& row, std::string& businessType);
     void noteConversation(const std::string& key, const std::string& mode,
