@@ -293,6 +293,27 @@ TEST_F(HistoryImportTest, AFailedRowKeepsNothingOfTheFile) {
     EXPECT_EQ(count("select count(*) from Message_ID_Table;"), 0);
 }
 
+// A business line is replayed through live reception, which reads and
+// writes the store: the replay runs while no transaction of the import
+// holds the store, and sees the store as it was before the file.
+TEST_F(HistoryImportTest, AReplayedLineMayUseTheStoreWhileTheFileIsImported) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += archiveLine("2026-01-05 10:00:00", "g" + std::to_string(i), "13900000002", kRoom,
+                            "line " + std::to_string(i));
+    text += archiveLine("2026-01-05 10:00:01", "w1", "13900000002", kRoom,
+                        kExt + "|||type=1001|||subtype=1");
+    std::vector<std::int64_t> seen;
+    HistoryImport importer(rig_.store(), services_, kMe, [&](const BusinessLine&) {
+        seen.push_back(count("select count(*) from Message_Info_Table;"));
+    });
+    const auto split = splitArchiveText(text);
+    const auto outcome = importer.handleMessage(split.lines, kRoom, "syn_group");
+    EXPECT_TRUE(outcome.stored);
+    EXPECT_EQ(outcome.messages, 3000u);
+    EXPECT_EQ(seen, std::vector<std::int64_t>{0});
+}
+
 }  // namespace
 }  // namespace messaging::sync
 
