@@ -265,11 +265,53 @@ std::string substring(std::string_view utf8, Range range) {
     return std::string(utf8.substr(from, to - from));
 }
 
+namespace {
+
+// Text in which every character stands alone (no marks, joiners, jamo,
+// regional indicators or prepended signs: most chat text) breaks between
+// every two characters but CR LF, without the break iterator. False, with
+// `ranges` unfinished, for any other text and for ill-formed bytes.
+bool rangesOfLoneCharacters(std::string_view utf8, std::vector<Range>& ranges) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto size = static_cast<int32_t>(utf8.size());
+    std::size_t unit = 0;
+    bool afterCr = false;
+    for (int32_t i = 0; i < size;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, size, c);
+        if (c < 0)
+            return false;
+        if (c == '\n' && afterCr) {
+            ++ranges.back().length;
+            ++unit;
+            afterCr = false;
+            continue;
+        }
+        if (c >= 0x80) {
+            const auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+            if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL)
+                return false;
+        }
+        const std::size_t units = U16_LENGTH(c);
+        ranges.push_back({unit, units});
+        unit += units;
+        afterCr = c == '\r';
+    }
+    return true;
+}
+
+}  // namespace
+
 std::vector<Range> composedCharacterRanges(std::string_view utf8) {
     std::vector<Range> ranges;
     if (utf8.empty()) {
         return ranges;
     }
+    ranges.reserve(utf8.size());
+    if (rangesOfLoneCharacters(utf8, ranges)) {
+        return ranges;
+    }
+    ranges.clear();
     const auto unicode = icu_support::toUnicode(utf8);
     auto& breaks = characterBreaks();
     breaks.setText(unicode);

@@ -1,9 +1,15 @@
 #include "platform/foundation/Text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/IcuSupport.h"
 
 namespace foundation {
 namespace {
@@ -83,6 +89,42 @@ TEST(TextTest, SubstringClampsAndLeavesOutSplitSurrogatePairs) {
     }
     EXPECT_EQ(substringFrom("中文abc", 2), "abc");
     EXPECT_EQ(substringTo(grinText, 2), "a");
+}
+
+// Plain text takes a shorter way than the break iterator; mixed with
+// every kind of character that joins others, the answer is the iterator's.
+TEST(TextTest, ComposedCharacterSequencesAreTheBreakIteratorsForAnyMix) {
+    auto reference = [](const std::string& utf8) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> breaks(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        const icu::UnicodeString unicode = icu_support::toUnicode(utf8);
+        breaks->setText(unicode);
+        std::vector<Range> ranges;
+        int32_t start = breaks->first();
+        for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE;
+             end = breaks->next()) {
+            ranges.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)});
+            start = end;
+        }
+        return ranges;
+    };
+    const std::vector<std::string> pieces = {
+        "a", " ", "中", "，", "\r", "\n", "\t", "\x7f", "\xc2\xad" /* soft hyphen */,
+        "\xcc\x81" /* combining acute */, "👍", "🏽", "🇨", "🇳", "\xe2\x80\x8d" /* ZWJ */,
+        "한", "\xe1\x84\x80" /* jamo L */, "\xe1\x85\xa1" /* jamo V */, "©", "\xef\xb8\x8f" /* VS16 */,
+        "\xe0\xa4\x95" /* devanagari ka */, "\xe0\xa5\x8d" /* virama */, "\xd8\x80" /* prepend */,
+        "𠀀", "\xff", "\xe4\xb8"};
+    std::mt19937 random(81);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 9);
+        for (int i = 0; i < length; ++i)
+            text += pieces[random() % pieces.size()];
+        ASSERT_EQ(composedCharacterRanges(text), reference(text)) << text;
+    }
+    const std::vector<Range> plain{{0, 1}, {1, 2}, {3, 1}, {4, 2}, {6, 1}};
+    EXPECT_EQ(composedCharacterRanges("a\r\n中𠀀\n"), plain);
 }
 
 TEST(TextTest, ComposedCharacterSequences) {
