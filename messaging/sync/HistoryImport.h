@@ -7,7 +7,10 @@
 // rows of a file are written in one transaction: all of them or none.
 //
 // The importer itself touches no thread: it runs where it is called (the
-// sync calls it on the engine's queue, where reception runs too).
+// sync calls it on the engine's queue, where reception runs too). A file is
+// read whole before its transaction begins: a business line is replayed
+// through live reception, which uses the store, so no transaction of the
+// import may hold the store while lines are still being read.
 
 #include <cstddef>
 #include <functional>
