@@ -307,7 +307,6 @@ std::vector<Range> composedCharacterRanges(std::string_view utf8) {
     if (utf8.empty()) {
         return ranges;
     }
-    ranges.reserve(utf8.size());
     if (rangesOfLoneCharacters(utf8, ranges)) {
         return ranges;
     }
