@@ -213,6 +213,15 @@ BENCHMARK(BM_StoreReceivedMessages)
 
 // ---- Opening: the store is known sound before it takes anything ----
 
+// `count` messages spread over `conversations`, by one bare statement.
+void insertMessagesBare(sqlite3* db, long count, long conversations) {
+    sqlite3_stmt* insert;
+    sqlite3_prepare_v2(db, kBareInsert, -1, &insert, nullptr);
+    for (long i = 0; i < count; ++i)
+        insertBare(insert, messageAt(i, conversations), "0");
+    sqlite3_finalize(insert);
+}
+
 // A store of 100,000 messages in 1,000 conversations, with their conversation
 // rows, opened as the app opens it (every page read and checked, the tables
 // made sure of, the upgrade mark read) against a bare open that reads the
@@ -226,11 +235,7 @@ void BM_OpenStore(benchmark::State& state) {
     {
         sqlite3* db = openBare(file);
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert;
-        sqlite3_prepare_v2(db, kBareInsert, -1, &insert, nullptr);
-        for (long i = 0; i < count; ++i)
-            insertBare(insert, messageAt(i, conversations), "0");
-        sqlite3_finalize(insert);
+        insertMessagesBare(db, count, conversations);
         sqlite3_exec(db,
                      "insert into Message_List_Table(Mode, JID, Title, Subtitle, Date, Look, "
                      "Style, Num) select Mode, coalesce(nullif(RoomJID, 'XMPP_MODE_IS_CHAT'), "
@@ -285,11 +290,7 @@ struct BigDatabase {
         app().open(file.filename().string()).reset();
         sqlite3* db = openBare(file);
         sqlite3_exec(db, "pragma synchronous = off; begin", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert;
-        sqlite3_prepare_v2(db, kBareInsert, -1, &insert, nullptr);
-        for (long i = 0; i < kBigMessages; ++i)
-            insertBare(insert, messageAt(i, kBigConversations), "0");
-        sqlite3_finalize(insert);
+        insertMessagesBare(db, kBigMessages, kBigConversations);
         sqlite3_stmt* list;
         sqlite3_prepare_v2(db,
                            "insert into Message_List_Table(Mode, JID, Title, Subtitle, Date, "

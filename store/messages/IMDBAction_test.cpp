@@ -19,6 +19,12 @@ namespace {
 
 using Store = MessageStoreTest;
 
+// A file's bytes as they are on disk.
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::set<std::string> namesOf(IMDBAction& store, const std::string& type) {
     std::set<std::string> names;
     store.dbQueue().inDatabase([&](store::Database& db) {
@@ -210,10 +216,6 @@ TEST_F(Store, ADamagedFileIsSetAsideUntouchedAndANewStoreTakesItsPlace) {
     const auto prompts = std::make_shared<RecordingUserPrompts>();
     env.app().setUserPrompts(prompts);
     IMDBAction::setSharedServices(services);
-    const auto readAll = [](const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     // A file of many pages, all in the main file.
     const auto makeFull = [&](const std::string& name) {
         store = open(name);
@@ -308,10 +310,6 @@ TEST_F(Store, DamageALaterReadWouldMeetTakesNothingAnsweredFromView) {
     const auto prompts = std::make_shared<RecordingUserPrompts>();
     env.app().setUserPrompts(prompts);
     IMDBAction::setSharedServices(services);
-    const auto readAll = [](const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     const auto companion = [](const std::filesystem::path& file, const char* suffix) {
         return std::filesystem::path(file.string() + suffix);
     };
