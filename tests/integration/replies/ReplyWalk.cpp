@@ -220,7 +220,8 @@ void Walk::settle() {
         else if (Clock::now() - quietSince > std::chrono::milliseconds(120))
             return;
     }
-    ADD_FAILURE() << "the server client never came to rest";
+    ADD_FAILURE() << "the server client never came to rest: " << queue.transferCount()
+                  << " transfers out, " << ui::Animator::runningCount() << " animations running";
 }
 
 ui::NavigationController* Walk::tab(int index) {

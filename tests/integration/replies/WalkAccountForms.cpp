@@ -229,15 +229,20 @@ std::shared_ptr<GatewayMessageComposer> composerOf(Walk& walk) {
 // Time on a clock of the walk's own (the network on its own time): a second
 // at a time while nothing is out, at most `bound` seconds, until `done`
 // after the first `least` of them; then a few more for the animations and
-// the last timers, before the real clock is back.
+// the last timers, and on until nothing is out and nothing moves. An
+// animation still running when the real clock is back would wait for its
+// start on this clock's time, far from the real one's, and never end.
 void secondsPass(foundation::VirtualClock& clock, int least, int bound,
                  const std::function<bool()>& done) {
     auto& queue = JsonRpcMethods::instance().sharedQueue();
-    for (int second = 0; second < bound; ++second) {
+    const auto networkRests = [&] {
         // Animations run on this clock too: only the network is waited for.
         foundation::RunLoop::main().runUntil([&] { return queue.transferCount() == 0; },
                                              std::chrono::seconds(10));
         foundation::RunLoop::main().runUntilIdle();
+    };
+    for (int second = 0; second < bound; ++second) {
+        networkRests();
         if (second >= least && done() && ui::Animator::runningCount() == 0)
             break;
         clock.advance(std::chrono::seconds(1));
@@ -246,6 +251,14 @@ void secondsPass(foundation::VirtualClock& clock, int least, int bound,
         clock.advance(std::chrono::seconds(1));
         foundation::RunLoop::main().runUntilIdle();
     }
+    for (int second = 0; second < bound; ++second) {
+        networkRests();
+        if (queue.transferCount() == 0 && ui::Animator::runningCount() == 0)
+            return;
+        clock.advance(std::chrono::seconds(1));
+    }
+    ADD_FAILURE() << "the walk's clock never came to rest: " << queue.transferCount()
+                  << " transfers out, " << ui::Animator::runningCount() << " animations running";
 }
 
 // The text sent, the delays of the registration run on the walk's clock,
