@@ -6,19 +6,10 @@
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
 #include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/TextMeasurer.h"
 
 namespace {
-
-// As "%f" writes it (six decimals, C locale), without printf's cost: this
-// runs three times for every row of a history import.
-std::string decimalText(double value) {
-    char text[400];  // room for the widest double in fixed notation
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-    if (ec != std::errc())
-        return {};
-    return std::string(text, end);
-}
 
 std::optional<double> cachedNumber(const std::string& id, const char* category) {
     auto text = GlobalCache::getCached<std::string>(id, category);
@@ -104,8 +95,8 @@ double MySingletonCellHeight::getAndCacheIMCellHeightForMessage(
         const double statusHeight = measurer.size(*desc, ui::Font::system(10)).height;
         rowHeight = label.height + 30 + 28 + statusHeight + 10 +
                     (chattext::isLong(decoded) ? chattext::kWholeTextLineHeight : 0);
-        GlobalCache::cacheObject(decimalText(label.width), id, GlobalCache::kCellLabelWidth);
-        GlobalCache::cacheObject(decimalText(label.height), id, GlobalCache::kCellLabelHeight);
+        GlobalCache::cacheObject(foundation::fixedDecimalText(label.width), id, GlobalCache::kCellLabelWidth);
+        GlobalCache::cacheObject(foundation::fixedDecimalText(label.height), id, GlobalCache::kCellLabelHeight);
     } else if (isOneOf(*style, {"4", "1002", "1003", "1006"})) {
         // A notice shows at most 200 points of lines: its beginning fills them.
         const ui::AttributedString text = styled(
@@ -122,7 +113,7 @@ double MySingletonCellHeight::getAndCacheIMCellHeightForMessage(
         return 0;
     }
     // Stored as text and read back, so every later call answers the same value.
-    std::string stored = decimalText(rowHeight);
+    std::string stored = foundation::fixedDecimalText(rowHeight);
     double answer = 0;
     std::from_chars(stored.data(), stored.data() + stored.size(), answer);
     GlobalCache::cacheObject(std::move(stored), id, GlobalCache::kCellHeight);

@@ -1,6 +1,7 @@
 #include "messaging/sync/HistoryImport.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
@@ -77,9 +78,15 @@ std::string orAlternative(std::string_view value, const char* alternative) {
 }
 
 std::string heightText(double height) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%f", height);
-    return buffer;
+    return foundation::fixedDecimalText(height);
+}
+
+// `value` as `width` digits, zeros in front.
+void putDigits(char* at, std::int64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
 }
 
 std::string decodedOr(std::string_view base64, const char* alternative) {
@@ -131,10 +138,22 @@ std::string localTimeFromChinaTime(std::string_view text) {
     unsigned lm, ld;
     civilFromDays(days, ly, lm, ld);
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02lld:%02lld:%02lld",
-                  static_cast<long long>(ly), lm, ld, static_cast<long long>(secs / 3600),
-                  static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
-    return buffer;
+    if (ly < 0 || ly > 9999) {
+        // Only a time at either end of the four-digit years gets here.
+        std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02lld:%02lld:%02lld",
+                      static_cast<long long>(ly), lm, ld, static_cast<long long>(secs / 3600),
+                      static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
+        return buffer;
+    }
+    // "yyyy-MM-dd HH:mm:ss" by hand: this runs once for every imported line.
+    std::memcpy(buffer, "0000-00-00 00:00:00", 19);
+    putDigits(buffer, ly, 4);
+    putDigits(buffer + 5, lm, 2);
+    putDigits(buffer + 8, ld, 2);
+    putDigits(buffer + 11, secs / 3600, 2);
+    putDigits(buffer + 14, secs / 60 % 60, 2);
+    putDigits(buffer + 17, secs % 60, 2);
+    return std::string(buffer, 19);
 }
 
 HistoryImport::HistoryImport(IMDBAction& store, SyncServices& services, std::string ownMobile,

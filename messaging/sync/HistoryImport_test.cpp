@@ -69,6 +69,10 @@ TEST(LocalTimeTest, ChinaTimeBecomesThePhonesTime) {
         {"UTC", "2026-01-05 24:00:00", "2026-01-05 24:00:00"},
         {"UTC", "yesterday", "yesterday"},
         {"UTC", "2026-01-05T17:30:00", "2026-01-05T17:30:00"},
+        // Either end of the four-digit years.
+        {"UTC", "0000-01-01 07:59:59", "-001-12-31 23:59:59"},
+        {"UTC", "0000-01-01 08:00:00", "0000-01-01 00:00:00"},
+        {"Pacific/Kiritimati", "9999-12-31 23:00:00", "10000-01-01 05:00:00"},
     };
     for (const auto& c : cases) {
         foundation::ScopedLocalTimeZone zone(c.zone);

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -120,19 +121,24 @@ std::string base64Encode(std::string_view bytes) {
 Result<std::string> base64Decode(std::string_view text, Base64Decoding mode) {
     std::string filtered;
     if (mode == Base64Decoding::IgnoreUnknownCharacters) {
-        filtered.reserve(text.size());
-        for (const char c : text) {
-            if (kBase64Values[static_cast<unsigned char>(c)] != -1) {
-                filtered.push_back(c);
+        // Most texts hold nothing to ignore: they are read where they are.
+        const auto unknown = std::find_if(text.begin(), text.end(), [](char c) {
+            return kBase64Values[static_cast<unsigned char>(c)] == -1;
+        });
+        if (unknown != text.end()) {
+            filtered.reserve(text.size());
+            for (const char c : text) {
+                if (kBase64Values[static_cast<unsigned char>(c)] != -1)
+                    filtered.push_back(c);
             }
+            text = filtered;
         }
-        text = filtered;
     }
     if (text.size() % 4 != 0) {
         return Status::error("Base64 text length is not a multiple of 4");
     }
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
+    std::string out(text.size() / 4 * 3, '\0');
+    std::size_t written = 0;
     for (std::size_t i = 0; i < text.size(); i += 4) {
         const bool last = i + 4 == text.size();
         int values[4];
@@ -156,12 +162,13 @@ Result<std::string> base64Decode(std::string_view text, Base64Decoding mode) {
         const uint32_t n = static_cast<uint32_t>(values[0]) << 18 |
                            static_cast<uint32_t>(values[1]) << 12 |
                            static_cast<uint32_t>(values[2]) << 6 | static_cast<uint32_t>(values[3]);
-        out.push_back(static_cast<char>(n >> 16));
+        out[written++] = static_cast<char>(n >> 16);
         if (padding < 2)
-            out.push_back(static_cast<char>((n >> 8) & 0xFF));
+            out[written++] = static_cast<char>((n >> 8) & 0xFF);
         if (padding < 1)
-            out.push_back(static_cast<char>(n & 0xFF));
+            out[written++] = static_cast<char>(n & 0xFF);
     }
+    out.resize(written);
     return out;
 }
 

@@ -42,6 +42,8 @@ TEST(CodecsTest, Base64StrictAndLenientDecoding) {
         {"Zm9v\nYmFy", "foobar"},
         {" Zm9v YmE= ", "fooba"},
         {"Zm9v!", "foo"},
+        {"Zm9vYmE=", "fooba"},
+        {"", ""},
     };
     for (const auto& [text, bytes] : lenient) {
         const auto decoded = base64Decode(text, Base64Decoding::IgnoreUnknownCharacters);

@@ -8,6 +8,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
 #include "platform/foundation/IcuSupport.h"
@@ -442,6 +443,14 @@ int compare(std::string_view a, std::string_view b, SearchOptions options) {
     const int result = u_strCompare(left.data(), static_cast<int32_t>(left.size()), right.data(),
                                     static_cast<int32_t>(right.size()), true);
     return (result > 0) - (result < 0);
+}
+
+std::string fixedDecimalText(double value) {
+    char text[400];  // room for the widest double in fixed notation
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    if (ec != std::errc())
+        return {};
+    return std::string(text, end);
 }
 
 std::string folded(std::string_view utf8, SearchOptions options) {

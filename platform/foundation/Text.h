@@ -42,6 +42,9 @@ std::string toUtf8(std::u16string_view utf16);
 // Appends one code point as UTF-8; a surrogate or a value past U+10FFFF as U+FFFD.
 void appendUtf8(std::string& out, char32_t codePoint);
 bool isValidUtf8(std::string_view bytes);
+// `value` as printf's "%f" writes it in the C locale (six decimals), without
+// printf's cost: row heights are stored as such text, one for each message.
+std::string fixedDecimalText(double value);
 
 // --- Measuring and cutting ---
 

@@ -4,6 +4,8 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -25,6 +27,19 @@ std::string cat(std::initializer_list<std::string_view> parts) {
     for (auto p : parts)
         out.append(p);
     return out;
+}
+
+TEST(TextTest, FixedDecimalTextIsWhatPrintfWrites) {
+    const double values[] = {0.0,   -0.0,     1.0,      44.0,       17.5,     0.1,
+                             2.5e-7, 5e-7,    -3.0000005, 123456.789, 1e300,  -1e-300,
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    for (const double value : values) {
+        char printed[400];
+        std::snprintf(printed, sizeof printed, "%f", value);
+        EXPECT_EQ(foundation::fixedDecimalText(value), printed) << value;
+    }
 }
 
 TEST(TextTest, Utf16LengthCountsAsThePhoneDoes) {
