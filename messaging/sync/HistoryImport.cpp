@@ -327,6 +327,8 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
                                           ? store_.getAllDeletedMessageIDs()
                                           : store_.getDeletedMessageIDsByJid(jid);
     knownIds_.insert(deleted.begin(), deleted.end());
+    // Each line's id joins them: grown once, not step by step.
+    knownIds_.reserve(knownIds_.size() + lines.size());
     rowDates_.clear();
     const Json dates = store_.getAllJidForTable1();
     for (const auto& [key, value] : dates.items()) {

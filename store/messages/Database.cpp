@@ -151,6 +151,7 @@ Database::~Database() {
     for (auto& [sql, cached] : cache_)
         sqlite3_finalize(cached.statement);
     cache_.clear();
+    lastStatement_ = nullptr;
     if (damaged_->load()) {
         park(db_);
         return;
@@ -209,12 +210,18 @@ foundation::Status Database::failure(std::string_view what) {
 foundation::Result<Database::Lease> Database::prepare(std::string_view sql,
                                                      std::span<const SqlArg> args) {
     sql = stripSpace(sql);
-    auto it = cache_.find(sql);
+    StatementCache::value_type* entry = nullptr;
+    if (lastStatement_ && lastStatement_->first == sql) {
+        entry = lastStatement_;
+    } else if (auto it = cache_.find(sql); it != cache_.end()) {
+        entry = &*it;
+    }
     sqlite3_stmt* statement = nullptr;
     Cached* cached = nullptr;
-    if (it != cache_.end() && !it->second.inUse) {
-        statement = it->second.statement;
-        cached = &it->second;
+    if (entry && !entry->second.inUse) {
+        statement = entry->second.statement;
+        cached = &entry->second;
+        lastStatement_ = entry;
     } else {
         const int rc =
             sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
@@ -222,8 +229,10 @@ foundation::Result<Database::Lease> Database::prepare(std::string_view sql,
             sqlite3_finalize(statement);
             return failure("prepare \"" + std::string(sql) + "\"");
         }
-        if (it == cache_.end()) {
-            cached = &cache_.emplace(std::string(sql), Cached{statement, false}).first->second;
+        if (!entry) {
+            // Elements keep their place when the map grows.
+            lastStatement_ = &*cache_.emplace(std::string(sql), Cached{statement, false}).first;
+            cached = &lastStatement_->second;
         }
     }
     if (cached)

@@ -220,7 +220,11 @@ class Database {
             return std::hash<std::string_view>{}(text);
         }
     };
-    std::unordered_map<std::string, Cached, TextHash, std::equal_to<>> cache_;
+    using StatementCache = std::unordered_map<std::string, Cached, TextHash, std::equal_to<>>;
+    StatementCache cache_;
+    // The statement asked for last: a bulk write asks for one statement a
+    // row, and comparing its text costs less than hashing it.
+    StatementCache::value_type* lastStatement_ = nullptr;
     std::string lastError_;
     std::function<bool()> writeFault_;
     WriteFault writeFaultKind_ = WriteFault::kFull;

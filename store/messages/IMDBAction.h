@@ -51,7 +51,7 @@ inline constexpr int kIMDBCurrentVersion = 10;
 inline constexpr int kPageCacheKiB = 1024;
 // What a bulk write (a history import's file) may hold while it runs, given
 // back when it commits (store::DatabaseQueue::inBulkTransaction).
-inline constexpr int kBulkWritePageCacheKiB = 8192;
+inline constexpr int kBulkWritePageCacheKiB = 16384;
 
 class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
   public:
