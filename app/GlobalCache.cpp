@@ -108,7 +108,7 @@ struct GlobalCache::Category {
     }
 
     template <class K>
-    void store(const K& key, std::any value) {
+    void store(const K& key, std::any&& value) {
         if (capacity && entries().size() >= *capacity) {
             for (std::size_t n = 0; n < kEvictionBatch && storage->oldest != nullptr; ++n) {
                 Node* node = storage->oldest;
@@ -144,7 +144,7 @@ struct GlobalCache::Category {
 
     // A new entry, the newest of the order.
     template <class K>
-    Entry& append(const K& key, std::any value) {
+    Entry& append(const K& key, std::any&& value) {
         Node& node = *entries().emplace(ownedKey(key), Entry{std::move(value)}).first;
         link(node);
         return node.second;

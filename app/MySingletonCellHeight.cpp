@@ -56,14 +56,16 @@ ui::AttributedString styled(ui::AttributedString text, ui::LineBreakMode mode, d
 }  // namespace
 
 double MySingletonCellHeight::imTextMaxWidth() const {
-    return foundation::DeviceInfo::current().idiom == foundation::UserInterfaceIdiom::kPad ? 260
-                                                                                           : 200;
+    return foundation::DeviceInfo::currentIdiom() == foundation::UserInterfaceIdiom::kPad ? 260
+                                                                                            : 200;
 }
 
 std::shared_ptr<const ChatMarkupParser> MySingletonCellHeight::chatMarkupParser() const {
     std::lock_guard lock(mutex_);
-    if (!parser_)
-        return std::make_shared<PlainChatMarkupParser>();
+    if (!parser_) {
+        static const auto plain = std::make_shared<const PlainChatMarkupParser>();
+        return plain;
+    }
     return parser_;
 }
 

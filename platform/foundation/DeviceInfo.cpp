@@ -140,8 +140,27 @@ Result<DeviceInfo> DeviceInfo::load(const std::filesystem::path& configFile,
     return info;
 }
 
+namespace {
+
+// What current() answers, loaded when first asked for; the caller holds
+// currentMutex.
+const DeviceInfo& loadedLocked();
+
+}  // namespace
+
 DeviceInfo DeviceInfo::current() {
     std::lock_guard lock(currentMutex);
+    return loadedLocked();
+}
+
+UserInterfaceIdiom DeviceInfo::currentIdiom() {
+    std::lock_guard lock(currentMutex);
+    return loadedLocked().idiom;
+}
+
+namespace {
+
+const DeviceInfo& loadedLocked() {
     if (!currentInfo) {
         const std::filesystem::path root = files::rootDirectory();
         const char* configured = std::getenv("KOVARA_DEVICE_CONFIG");
@@ -149,7 +168,7 @@ DeviceInfo DeviceInfo::current() {
                                                  ? std::filesystem::path(configured)
                                                  : root / "device.json";
         files::createDirectories(root);
-        auto loaded = load(config, root / "device-id");
+        auto loaded = DeviceInfo::load(config, root / "device-id");
         if (loaded) {
             currentInfo = std::move(loaded).value();
         } else {
@@ -162,6 +181,8 @@ DeviceInfo DeviceInfo::current() {
     }
     return *currentInfo;
 }
+
+}  // namespace
 
 void DeviceInfo::setCurrent(DeviceInfo info) {
     std::lock_guard lock(currentMutex);

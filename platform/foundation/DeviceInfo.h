@@ -49,6 +49,8 @@ struct DeviceInfo {
     // Loaded once from the places named above. A broken config file is
     // reported on stderr and the defaults are used, so the app still starts.
     static DeviceInfo current();
+    // current().idiom without copying the rest (asked for once a measured row).
+    static UserInterfaceIdiom currentIdiom();
     // Replaces what current() answers (tests, the desktop run).
     static void setCurrent(DeviceInfo info);
     // Makes the next current() load again, from the current root (tests).
