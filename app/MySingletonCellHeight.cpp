@@ -57,7 +57,7 @@ ui::AttributedString styled(ui::AttributedString text, ui::LineBreakMode mode, d
 
 double MySingletonCellHeight::imTextMaxWidth() const {
     return foundation::DeviceInfo::currentIdiom() == foundation::UserInterfaceIdiom::kPad ? 260
-                                                                                            : 200;
+                                                                                          : 200;
 }
 
 std::shared_ptr<const ChatMarkupParser> MySingletonCellHeight::chatMarkupParser() const {
@@ -97,8 +97,10 @@ double MySingletonCellHeight::getAndCacheIMCellHeightForMessage(
         const double statusHeight = measurer.size(*desc, ui::Font::system(10)).height;
         rowHeight = label.height + 30 + 28 + statusHeight + 10 +
                     (chattext::isLong(decoded) ? chattext::kWholeTextLineHeight : 0);
-        GlobalCache::cacheObject(foundation::fixedDecimalText(label.width), id, GlobalCache::kCellLabelWidth);
-        GlobalCache::cacheObject(foundation::fixedDecimalText(label.height), id, GlobalCache::kCellLabelHeight);
+        GlobalCache::cacheObject(foundation::fixedDecimalText(label.width), id,
+                                 GlobalCache::kCellLabelWidth);
+        GlobalCache::cacheObject(foundation::fixedDecimalText(label.height), id,
+                                 GlobalCache::kCellLabelHeight);
     } else if (isOneOf(*style, {"4", "1002", "1003", "1006"})) {
         // A notice shows at most 200 points of lines: its beginning fills them.
         const ui::AttributedString text = styled(

@@ -30,11 +30,11 @@ std::string cat(std::initializer_list<std::string_view> parts) {
 }
 
 TEST(TextTest, FixedDecimalTextIsWhatPrintfWrites) {
-    const double values[] = {0.0,   -0.0,     1.0,      44.0,       17.5,     0.1,
-                             2.5e-7, 5e-7,    -3.0000005, 123456.789, 1e300,  -1e-300,
-                             std::numeric_limits<double>::max(),
-                             std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity()};
+    constexpr double kMax = std::numeric_limits<double>::max();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,   -0.0,    1.0,  44.0,       17.5,
+                             0.1,   2.5e-7,  5e-7, -3.0000005, 123456.789,
+                             1e300, -1e-300, kMax, kInfinity,  -kInfinity};
     for (const double value : values) {
         char printed[400];
         std::snprintf(printed, sizeof printed, "%f", value);
