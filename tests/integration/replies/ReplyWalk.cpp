@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "net/JsonRpcMethods.h"
 #include "net/ReplyCheck.h"
@@ -98,6 +100,12 @@ int sentCount(const std::string& label) {
     const auto sent = net::OperationLog::sent();
     const auto it = sent.find(label);
     return it == sent.end() ? 0 : it->second;
+}
+
+void waitForTheNextSecond() {
+    const auto now = std::chrono::system_clock::now();
+    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) +
+                                  std::chrono::milliseconds(50));
 }
 
 std::string stackBase() {

@@ -206,6 +206,12 @@ processes::TDFoundViewController* foundPage(Walk& walk);
 // How many requests of the operation `label` the client has sent so far.
 int sentCount(const std::string& label);
 
+// Waits into the next second of the wall clock. Message times count to the
+// second, and a room's message no later than its last reading counts as
+// read: a message meant to come unread after a scene read the room waits
+// for this first.
+void waitForTheNextSecond();
+
 // Operations no scene walks, each with the reason (label -> reason).
 const std::map<std::string_view, const char*>& unwalked();
 

@@ -187,6 +187,8 @@ void handlerWrites(Walk& walk, const Json& row) {
     std::string handler = foundation::jsonMemberTextOr(row, "current_handler_id");
     if (handler.empty())
         handler = kExpert;
+    // The scene before may have read the room in this second.
+    waitForTheNextSecond();
     auto done = AdminApi(stack()).post("/kovara/say",
                                        Json{{"room", room + "@" + stack().mucDomain},
                                             {"nick", handler + "_walk"},

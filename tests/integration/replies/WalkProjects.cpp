@@ -214,6 +214,8 @@ std::string projectRoomWithUnread(Walk& walk) {
     if (room.empty())
         return {};
     const auto before = unreadRows();
+    // The scene before may have read the room in this second.
+    waitForTheNextSecond();
     auto done = AdminApi(stack()).post("/kovara/say",
                                        Json{{"room", room + "@" + stack().mucDomain},
                                             {"nick", std::string(kExpert) + "_walk"},
