@@ -95,12 +95,7 @@ class QuestionChatTest : public chatscreen::testing::IMInfoTest {
     // Opens the question's chat as its detail screen does.
     void openQuestion(const std::string& state, const std::string& expert,
                       foundation::Json row = foundation::Json::object()) {
-        IMChatOpening opening;
-        opening.imMode = "room";
-        opening.imJID = kRoom;
-        opening.otherName = "tester[N-7]";
-        opening.queId = "Q1";
-        opening.isShowQuestionMsg = true;
+        IMChatOpening opening = questionOpening();
         opening.imViewType = IMChatOpening::kQuestionDetail;
         opening.queState = state;
         opening.firstExp = expert;
@@ -115,14 +110,20 @@ class QuestionChatTest : public chatscreen::testing::IMInfoTest {
     // Opens the question's chat as the conversation list does: it knows
     // only what the store kept.
     void openFromList() {
+        IMChatOpening opening = questionOpening();
+        opening.queState = storedState();
+        push(opening);
+    }
+
+    // What every opening of the question's chat names: its room and question.
+    static IMChatOpening questionOpening() {
         IMChatOpening opening;
         opening.imMode = "room";
         opening.imJID = kRoom;
         opening.otherName = "tester[N-7]";
         opening.queId = "Q1";
         opening.isShowQuestionMsg = true;
-        opening.queState = storedState();
-        push(opening);
+        return opening;
     }
 
     RecordingUserPrompts& prompts() {
