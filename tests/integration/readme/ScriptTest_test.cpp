@@ -1,0 +1,182 @@
+// scripts/test's selection of cases (--case, --list, --program), run over a
+// ctest tree of its own whose entries use the test build's ScriptProbe
+// program in the ways the project's CMakeLists use theirs: GoogleTest
+// shards of one program, two entries of one program with their own
+// filters, and one entry per walk shard with the shard in its environment.
+// scripts/test --build-dir takes the programs from that tree and builds
+// nothing.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/TemporaryDirectory.h"
+
+namespace integration {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+    int status = -1;
+    std::string output;  // standard output and error, in order
+    std::string standardOutput;
+};
+
+class ScriptTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(SCRIPT_PROBE)) << SCRIPT_PROBE << " is not built";
+        const std::string probe = std::string("\"") + SCRIPT_PROBE + "\"";
+        std::ofstream tree(dir_.path() / "CTestTestfile.cmake");
+        tree << "add_test([=[probe_tests.0]=] " << probe
+             << " \"--gtest_brief=1\")\n"
+                "set_tests_properties([=[probe_tests.0]=] PROPERTIES ENVIRONMENT "
+                "\"GTEST_FILTER=ProbeUnit.*;GTEST_TOTAL_SHARDS=2;GTEST_SHARD_INDEX=0\")\n"
+                "add_test([=[probe_tests.1]=] "
+             << probe
+             << " \"--gtest_brief=1\")\n"
+                "set_tests_properties([=[probe_tests.1]=] PROPERTIES ENVIRONMENT "
+                "\"GTEST_FILTER=ProbeUnit.*;GTEST_TOTAL_SHARDS=2;GTEST_SHARD_INDEX=1\")\n"
+                "add_test([=[probe_integration]=] "
+             << probe
+             << ")\n"
+                "set_tests_properties([=[probe_integration]=] PROPERTIES ENVIRONMENT "
+                "\"GTEST_FILTER=ProbeSkip.*:ProbeFail.*\")\n"
+                "add_test([=[probe_media_integration]=] "
+             << probe << " \"--gtest_filter=ProbeMedia.*:ProbeUnit.First\")\n";
+        for (int shard = 1; shard <= 3; ++shard)
+            tree << "add_test([=[probe_walk_" << shard << "]=] " << probe
+                 << " \"--gtest_filter=ProbeWalk.*\")\n"
+                    "set_tests_properties([=[probe_walk_"
+                 << shard << "]=] PROPERTIES ENVIRONMENT \"SCRIPT_PROBE_SHARD=" << shard << "\")\n";
+    }
+
+    // scripts/test with `arguments` (shell words) over the probe's tree.
+    Ran script(const std::string& arguments) {
+        fs::remove(log());
+        const fs::path out = dir_.path() / "stdout";
+        const std::string command = "cd '" + std::string(APP_SOURCE_DIR) +
+                                    "' && SCRIPT_PROBE_LOG='" + log().string() +
+                                    "' scripts/test --build-dir '" + dir_.path().string() + "' " +
+                                    arguments + " 2>&1 >'" + out.string() + "' | cat";
+        Ran ran;
+        // Standard error alone through the pipe, standard output to a file;
+        // the two read back as one text for the messages.
+        FILE* pipe = ::popen(("bash -o pipefail -c \"" + escaped(command) + "\"").c_str(), "r");
+        if (!pipe)
+            return ran;
+        std::array<char, 4096> buffer{};
+        std::string errors;
+        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+            errors.append(buffer.data(), n);
+        const int status = ::pclose(pipe);
+        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ran.standardOutput = read(out);
+        ran.output = ran.standardOutput + errors;
+        return ran;
+    }
+
+    // What the probe's cases wrote, one line a case that ran, sorted.
+    std::vector<std::string> runs() const {
+        std::vector<std::string> lines;
+        std::istringstream text(read(log()));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+
+  private:
+    fs::path log() const { return dir_.path() / "probe.log"; }
+
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static std::string escaped(const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '"' || c == '\\' || c == '$' || c == '`')
+                out += '\\';
+            out += c;
+        }
+        return out;
+    }
+
+    foundation::testing::TemporaryDirectory dir_;
+};
+
+struct Selection {
+    const char* arguments;
+    int status;
+    std::vector<std::string> runs;  // what the probe's cases wrote, sorted
+    const char* said;               // a part of what the script printed
+};
+
+TEST_F(ScriptTest, CaseRunsWhatItSelectsOnceWithItsEnvironmentAndFailsOnNothingTested) {
+    const std::vector<Selection> selections = {
+        // Every walk shard, each with its own shard in its environment.
+        {"--case 'ProbeWalk.*'",
+         0,
+         {"walk 1", "walk 2", "walk 3"},
+         "passed: 3 cases in 3 programs"},
+        // A shard's own name selects that shard alone.
+        {"--case 'ProbeWalk.*' --program probe_walk_2",
+         0,
+         {"walk 2"},
+         "passed: 1 case in 1 program"},
+        // The shards of a unit program run as one program, each case once,
+        // also when another entry of the same program selects it too.
+        {"--case 'ProbeUnit.*'", 0, {"unit first", "unit second"}, "passed: 2 cases in 2 programs"},
+        // A case selected by only one of two entries of one program runs there.
+        {"--case 'ProbeMedia.*'", 0, {"media voice"}, "== probe_media_integration (1 case)"},
+        // Some cases skipped, others ran: a pass that counts the skipped.
+        {"--case 'ProbeWalk.*:ProbeSkip.*'", 0, {"walk 1", "walk 2", "walk 3"}, "1 skipped"},
+        // Only skipped cases: nothing was tested, which fails.
+        {"--case 'ProbeSkip.*'", 1, {}, "nothing was tested"},
+        // A selection that matches nothing fails.
+        {"--case 'NoSuchSuite.*'", 1, {}, "no test case matches 'NoSuchSuite.*'"},
+        {"--case 'ProbeWalk.*' --program probe_tests", 1, {}, "no test case matches"},
+        // A failing case fails the run and names its program.
+        {"--case 'ProbeFail.*'", 1, {"fail"}, "failed in probe_integration"},
+        {"--program no_such_program --case '*'", 2, {}, "no test program named no_such_program"},
+    };
+    for (const Selection& selection : selections) {
+        SCOPED_TRACE(selection.arguments);
+        const Ran ran = script(selection.arguments);
+        EXPECT_EQ(ran.status, selection.status) << ran.output;
+        EXPECT_EQ(runs(), selection.runs) << ran.output;
+        EXPECT_NE(ran.output.find(selection.said), std::string::npos) << ran.output;
+    }
+}
+
+TEST_F(ScriptTest, ListNamesEachEntryThatRunsAMatchingCaseOnStandardOutput) {
+    const Ran walk = script("--list 'ProbeWalk.*'");
+    EXPECT_EQ(walk.status, 0) << walk.output;
+    EXPECT_EQ(walk.standardOutput,
+              "probe_walk_1\n  ProbeWalk.WalksItsShard\n"
+              "probe_walk_2\n  ProbeWalk.WalksItsShard\n"
+              "probe_walk_3\n  ProbeWalk.WalksItsShard\n");
+    const Ran all = script("--list");
+    EXPECT_EQ(all.status, 0) << all.output;
+    EXPECT_EQ(all.standardOutput,
+              "probe_integration\nprobe_media_integration\nprobe_tests\n"
+              "probe_walk_1\nprobe_walk_2\nprobe_walk_3\n");
+    EXPECT_TRUE(runs().empty()) << "--list ran a case";
+}
+
+}  // namespace
+}  // namespace integration
