@@ -156,6 +156,8 @@ TEST(AppConfiguration, TheDefaultIsTheStackThatScriptsRunStarts) {
     EXPECT_THAT(fromEnvironment->stackNote,
                 ::testing::StartsWith("stack " + (other.path() / "stack.env").string()));
     EXPECT_THAT(shell::usageText(), ::testing::HasSubstr("build/stack-state/stack.env"));
+    // The documents folder's default, as the file manager chooses it.
+    EXPECT_THAT(shell::usageText(), ::testing::HasSubstr("else ~/.local/share/kovara"));
 }
 
 TEST(AppConfiguration, BadCommandLinesAreRefusedWithTheReason) {
