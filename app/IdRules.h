@@ -1,5 +1,5 @@
 #pragma once
-// What an id alone says: the parts of a work room's id, whose room the id
+// What an id alone says: the fields of a work room's id, whose room the id
 // makes it, and whether an account is one of the operator's service
 // accounts. The one reader of room ids and the one test of service accounts
 // for the whole app: the stores, the engine and the screens ask here. It

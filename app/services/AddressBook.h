@@ -13,7 +13,7 @@
 
 struct AddressBookEntry {
     std::string name;  // the formatted name, else "<given> <family>"
-    // The parts of the structured name, when the card has one.
+    // The pieces of the structured name, when the card has one.
     std::string familyName;
     std::string givenName;
     std::vector<std::string> phones;

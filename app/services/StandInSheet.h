@@ -1,5 +1,5 @@
 #pragma once
-// The parts the window's stand-in sheets (text message, mail, share) are made
+// The views the window's stand-in sheets (text message, mail, share) are made
 // of, so that the three look alike: a grey note saying what this machine
 // does instead of the phone, and a pair of bordered buttons side by side.
 

@@ -74,7 +74,7 @@ class IMListViewController : public ui::ViewController,
         std::function<std::shared_ptr<IMDBAction>()> store;
         // Default MySingleton::instance().
         MySingleton* app = nullptr;
-        // The directory's matches for a search text (Part of the contacts
+        // The directory's matches for a search text (part of the contacts
         // store); default the shared contacts store's.
         std::function<std::vector<foundation::Json>(const std::string& text)> searchDirectory;
         // Where the screen listens; default the default center.

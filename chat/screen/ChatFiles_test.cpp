@@ -1,5 +1,5 @@
 // Documents, uploads and resending in the chat screen over a real store:
-// the resend sheet, uploads of only the parts without a file id, the failed
+// the resend sheet, uploads of only the files without a file id, the failed
 // look for kinds that cannot be resent, the text sent through the composer,
 // document taps (open, fetch by id, refuse without one) and sending a
 // picked document.

@@ -1,6 +1,6 @@
 #pragma once
 // What the business-service families share: their two reply cases, the check
-// of a request's members, and the parts of the business state document
+// of a request's members, and the sections of the business state document
 // (BusinessState) they keep their records in.
 
 #include <cstddef>

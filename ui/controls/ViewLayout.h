@@ -1,7 +1,7 @@
 #pragma once
 // Frame operations on any view, for screens that lay themselves out in code.
 //
-// Each operation reads the view's current frame and changes only the parts
+// Each operation reads the view's current frame and changes only the values
 // it names. "Rounded" means to the nearest whole point, halves away from
 // zero; the plain setters (setX, setY, setOrigin) keep what they are given.
 // The placing operations work from the superview's frame size and do

@@ -80,7 +80,7 @@ ChatCore::ChatCore(ChatCoreHost& host, ChatCoreConfig config)
       config_(std::move(config)),
       app_(config_.app ? *config_.app : MySingleton::instance()),
       center_(config_.center ? *config_.center : foundation::NotificationCenter::defaultCenter()) {
-    // The parts call back through the core's handle: what they finish
+    // Its helpers call back through the core's handle: what they finish
     // later finds the core gone rather than a dangling one.
     const auto core = lifetime_.of(this);
     window_ = std::make_unique<ChatRowWindow>(

@@ -4,7 +4,7 @@
 // text, tag 1903, else 1902). Trying again marks the row as sending, makes
 // sure the connection (and in a room the room's presence) is up, and sends
 // the stored row once more under its id: a stored body as it is, a message
-// with files after uploading only the parts still without a file id. A kind
+// with files after uploading only the files still without a file id. A kind
 // with no way to resend gets its failed look back instead of a spinner that
 // would never stop. "短信发送" hands the text to the phone's composer, to
 // the peer or to the room's (or list's) members.

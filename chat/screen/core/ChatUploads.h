@@ -2,13 +2,13 @@
 // The one way a chat sends a message that carries files (pictures, voice
 // clips, videos, own documents; the question forms included), first send
 // and resend alike. The row is stored first with "kovara" in the URL
-// columns of the parts not yet uploaded; this uploads every part still
+// columns of the files not yet uploaded; this uploads every part still
 // without a file id side by side, writes each answer (the file id, more
 // than 10 characters) into its column as it arrives, and once every part
 // has its id builds the body from the row, writes it into the row and sends
 // it under the row's id with the 15 s watcher. A refused answer or a failed
 // transfer marks the row failed ("4") at once; a resend uploads again only
-// the parts whose column still lacks an id.
+// the files whose column still lacks an id.
 
 #include <functional>
 #include <memory>
@@ -60,7 +60,7 @@ class ChatUploads {
     static bool carriesFiles(const MessageInfo& row);
     // Whether files can be moved at all (folders and a transfer are there).
     bool canUpload() const;
-    // The parts of the row still without a file id, in upload order.
+    // The files of the row still without a file id, in upload order.
     std::vector<ChatUploadPart> missingParts(const MessageInfo& row) const;
     // The body of a row whose parts all have their ids; nothing otherwise.
     std::optional<std::string> bodyFor(const MessageInfo& row) const;

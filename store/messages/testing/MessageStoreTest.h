@@ -17,7 +17,7 @@
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/IMDBAction.h"
 
-// The app's services with the parts the tests steer: display names, the
+// The app's services with what the tests steer: display names, the
 // role type, row heights and file deletion.
 class TestIMDBServices : public AppIMDBServices {
   public:
