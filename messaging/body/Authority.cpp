@@ -59,6 +59,16 @@ bool isColleagueAddress(std::string_view from, std::string_view domain) {
     return address.ok && !own.empty() && !address.node.empty() && address.domain == own;
 }
 
+ChatSender chatSenderOf(std::string_view from, std::string_view domain) {
+    if (isSystemAccount(from, domain))
+        return ChatSender::kSystemAccount;
+    if (isColleagueAddress(from, domain))
+        return ChatSender::kColleague;
+    if (isServerOrSystemAccount(from, domain))
+        return ChatSender::kServer;
+    return ChatSender::kNobody;
+}
+
 // ---- Work items and questions ----
 
 bool isWorkItemNotice(std::string_view body) {

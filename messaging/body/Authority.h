@@ -40,6 +40,14 @@ bool isOnHost(std::string_view from, std::string_view host);
 // maker chose, a colleague's number or the user's own included.
 bool isColleagueAddress(std::string_view from, std::string_view domain);
 
+// Who wrote a one-to-one message, by its address on our own server
+// `domain`: the system account, another user (a colleague), the server
+// itself, or nobody (another domain, a room's private message from the
+// conference host, an address that does not parse). Only the server and its
+// users write one-to-one; what each may say there is chatExtensionRule's.
+enum class ChatSender { kNobody, kServer, kSystemAccount, kColleague };
+ChatSender chatSenderOf(std::string_view from, std::string_view domain);
+
 // ---- Work items and questions ----
 
 // A work item's step said in its room: a question notice (type 1001,

@@ -79,6 +79,33 @@ TEST(AuthorityColleagueTest, OnlyAUsersAddressOnOurServerIsAColleague) {
     EXPECT_FALSE(isColleagueAddress("13800000002@kovara.test", "a@kovara.test"));
 }
 
+TEST(AuthorityTest, OneToOneOnlyTheServerAndItsUsersWrite) {
+    using S = ChatSender;
+    const struct {
+        const char* from;
+        ChatSender sender;
+    } cases[] = {
+        {"900@kovara.local", S::kSystemAccount},
+        {"900@KOVARA.local/pc", S::kSystemAccount},
+        {"13900000002@kovara.local/ios", S::kColleague},
+        {"9000@kovara.local", S::kColleague},
+        {"gz_news@kovara.local", S::kColleague},  // a service account is a user of ours
+        {"kovara.local", S::kServer},
+        {"kovara.local/admin", S::kServer},
+        // A "900" elsewhere is nobody, as is a room's private message.
+        {"900@evil.example", S::kNobody},
+        {"900@conference.kovara.local/x", S::kNobody},
+        {"13900000002@conference.kovara.local/13900000002_ios", S::kNobody},
+        {"conference.kovara.local", S::kNobody},
+        {"evil.example", S::kNobody},
+        {"", S::kNobody},
+        {"@kovara.local", S::kNobody},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chatSenderOf(c.from, kDomain), c.sender) << c.from;
+    EXPECT_EQ(chatSenderOf("900@kovara.local", ""), S::kNobody);
+}
+
 TEST(AuthorityTest, AWorkItemsStepCountsInARoomOnlyFromTheSystemAccount) {
     struct Case {
         std::string body;

@@ -156,9 +156,11 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     // a chat. Anyone else is nobody here: a room's private message above
     // all, whose room name (a colleague's number, the user's own) its maker
     // chose.
-    const bool colleague = authority::isColleagueAddress(from, server);
-    if (!colleague && !authority::isServerOrSystemAccount(from, server))
+    const authority::ChatSender by = authority::chatSenderOf(from, server);
+    if (by == authority::ChatSender::kNobody)
         return;
+    // The system account writes as a user of our server.
+    const bool colleague = by != authority::ChatSender::kServer;
     if (colleague)
         recheckRegistration(sender);
     const std::string messageId = messageIdOf(message);
@@ -266,10 +268,7 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     }
     // The system account's word (read states, forced sign-out, its notices,
     // avatar changes) counts only from its address on our own server.
-    const bool fromSystem = authority::isSystemAccount(from, server);
-    // A "900" elsewhere is nobody we listen to.
-    if (sender == kinds::kSystemAccount && !fromSystem)
-        return answer();
+    const bool fromSystem = by == authority::ChatSender::kSystemAccount;
     if ((type == "11" && engine.services().isVeskoHD()) || type == "12")
         return answer();
     if (type == "0") {
