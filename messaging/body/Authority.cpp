@@ -69,6 +69,33 @@ ChatSender chatSenderOf(std::string_view from, std::string_view domain) {
     return ChatSender::kNobody;
 }
 
+ChatExtensionRule chatExtensionRule(ChatSender sender, std::string_view type,
+                                    std::string_view body, bool hdClient) {
+    using R = ChatExtensionRule;
+    if (sender == ChatSender::kNobody)
+        return R::kDrop;
+    if (sender == ChatSender::kServer) {
+        if (type == "0")
+            return R::kAvatarPush;
+        return type == "15" ? R::kRoomOperation : R::kDrop;
+    }
+    const bool system = sender == ChatSender::kSystemAccount;
+    if ((type == "11" && hdClient) || type == "12")
+        return R::kAnswer;
+    // Whose picture changed is the server's word: one message may ask for
+    // many pictures.
+    if (type == "0")
+        return system ? R::kAvatarPush : R::kAnswer;
+    // A question's notice is said in its room by the system account.
+    if (type == "1001" && !system && isWorkItemNotice(body))
+        return R::kAnswer;
+    if (type == "23")
+        return system ? R::kReadState : R::kAnswer;
+    if (system && (type == "1001" || type == "1005" || type == "1006"))
+        return R::kSystemNotice;
+    return R::kMessage;
+}
+
 // ---- Work items and questions ----
 
 bool isWorkItemNotice(std::string_view body) {

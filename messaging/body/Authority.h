@@ -48,6 +48,26 @@ bool isColleagueAddress(std::string_view from, std::string_view domain);
 enum class ChatSender { kNobody, kServer, kSystemAccount, kColleague };
 ChatSender chatSenderOf(std::string_view from, std::string_view domain);
 
+// What a one-to-one extension message of `type` (its "type=" field) may do,
+// by who wrote it. The server itself tells of changed pictures and of its
+// rooms, never a conversation of its own. The system account's word (read
+// states, its notices, whose picture changed) counts only from its address
+// on our server; from a colleague such a type is answered and nothing more,
+// and a question's notice from a person is no notice at all. Everything
+// else a colleague or the system account writes is the conversation's.
+// `hdClient`: this app is the HD client, which shows no type 11.
+enum class ChatExtensionRule {
+    kDrop,           // unanswered, nothing taken
+    kAnswer,         // answered, nothing taken
+    kAvatarPush,     // answered; the pictures it names are asked again
+    kRoomOperation,  // the server's own: a room made, dissolved or re-ranked
+    kReadState,      // answered; a conversation read on another terminal
+    kSystemNotice,   // answered; a notice that keeps its own record of repeats
+    kMessage,        // the conversation's, taken as its kind says
+};
+ChatExtensionRule chatExtensionRule(ChatSender sender, std::string_view type,
+                                    std::string_view body, bool hdClient);
+
 // ---- Work items and questions ----
 
 // A work item's step said in its room: a question notice (type 1001,

@@ -106,6 +106,61 @@ TEST(AuthorityTest, OneToOneOnlyTheServerAndItsUsersWrite) {
     EXPECT_EQ(chatSenderOf("900@kovara.local", ""), S::kNobody);
 }
 
+TEST(AuthorityTest, WhatAOneToOneTypeMayDoDependsOnWhoWroteIt) {
+    using S = ChatSender;
+    using R = ChatExtensionRule;
+    const std::string notice = kExt + "|||type=1001|||subtype=51|||bizid=Q1|||state=3";
+    const std::string question = kExt + "|||type=1001|||subtype=1|||bizid=Q1";
+    const struct {
+        S sender;
+        const char* type;
+        std::string body;
+        bool hd;
+        R rule;
+    } cases[] = {
+        // Nobody's words are never answered.
+        {S::kNobody, "0", "", false, R::kDrop},
+        {S::kNobody, "2", "", false, R::kDrop},
+        // The server tells of pictures and of its rooms, nothing else.
+        {S::kServer, "0", "", false, R::kAvatarPush},
+        {S::kServer, "15", "", false, R::kRoomOperation},
+        {S::kServer, "2", "", false, R::kDrop},
+        {S::kServer, "23", "", false, R::kDrop},
+        {S::kServer, "1001", notice, false, R::kDrop},
+        {S::kServer, "1004", "", false, R::kDrop},
+        // The system account's word.
+        {S::kSystemAccount, "0", "", false, R::kAvatarPush},
+        {S::kSystemAccount, "23", "", false, R::kReadState},
+        {S::kSystemAccount, "1001", notice, false, R::kSystemNotice},
+        {S::kSystemAccount, "1001", question, false, R::kSystemNotice},
+        {S::kSystemAccount, "1005", "", false, R::kSystemNotice},
+        {S::kSystemAccount, "1006", "", false, R::kSystemNotice},
+        {S::kSystemAccount, "1004", "", false, R::kMessage},  // account control, by its kind
+        {S::kSystemAccount, "15", "", false, R::kMessage},
+        {S::kSystemAccount, "12", "", false, R::kAnswer},
+        // The same types from a colleague are answered and no more.
+        {S::kColleague, "0", "", false, R::kAnswer},
+        {S::kColleague, "23", "", false, R::kAnswer},
+        {S::kColleague, "1001", notice, false, R::kAnswer},
+        {S::kColleague, "1001", question, false, R::kMessage},
+        {S::kColleague, "1005", "", false, R::kMessage},
+        {S::kColleague, "1006", "", false, R::kMessage},
+        {S::kColleague, "1004", "", false, R::kMessage},
+        // A colleague's conversation.
+        {S::kColleague, "2", "", false, R::kMessage},
+        {S::kColleague, "8", "", false, R::kMessage},
+        {S::kColleague, "15", "", false, R::kMessage},
+        {S::kColleague, "99", "", false, R::kMessage},
+        // Kinds this app does not show.
+        {S::kColleague, "12", "", false, R::kAnswer},
+        {S::kColleague, "11", "", true, R::kAnswer},
+        {S::kColleague, "11", "", false, R::kMessage},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chatExtensionRule(c.sender, c.type, c.body, c.hd), c.rule)
+            << static_cast<int>(c.sender) << " type " << c.type << " hd " << c.hd;
+}
+
 TEST(AuthorityTest, AWorkItemsStepCountsInARoomOnlyFromTheSystemAccount) {
     struct Case {
         std::string body;
