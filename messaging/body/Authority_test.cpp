@@ -206,7 +206,7 @@ TEST(AuthorityTest, TheAskersPartIsOfferedUnlessTheRoomNamesAnotherAsker) {
         // The earlier shape names the asker too.
         {"dorva_1_13800000001_9", true},
         {"dorva_1_13900000002_9", false},
-        // Three parts name nobody: the Parts' own panel for everyone.
+        // Three parts name nobody: everyone is offered the asker's panel.
         {"dorva_1_13900000002", true},
         {"13900000002", true},
         {"", true},
