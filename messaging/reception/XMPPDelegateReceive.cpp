@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/IdRules.h"
 #include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
@@ -166,7 +165,7 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     const std::string messageId = messageIdOf(message);
 
     // Public service accounts are only acknowledged.
-    if (ids::isServiceAccount(sender)) {
+    if (authority::isServiceAccountChat(kChat, sender)) {
         engine.sendFeedbackMessage(message, kChat, messageId);
         return;
     }
