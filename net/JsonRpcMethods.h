@@ -155,7 +155,7 @@ class JsonRpcMethods final : public ServerClient,
     // The queue of every queued request: at most 4 at once.
     http::HttpClient& sharedQueue() { return *client_; }
 
-    // ===== Endpoint call operations (part of the transport) =====
+    // ===== Endpoint call operations (the transport's own) =====
     // Each posts to `endpoint`; the queued ones return at once, the blocking
     // ones after their completion has run on the calling thread.
 

@@ -74,8 +74,8 @@ class IMListViewController : public ui::ViewController,
         std::function<std::shared_ptr<IMDBAction>()> store;
         // Default MySingleton::instance().
         MySingleton* app = nullptr;
-        // The directory's matches for a search text (part of the contacts
-        // store); default the shared contacts store's.
+        // The directory's matches for a search text, as a contacts store
+        // finds them; default the shared contacts store's.
         std::function<std::vector<foundation::Json>(const std::string& text)> searchDirectory;
         // Where the screen listens; default the default center.
         foundation::NotificationCenter* center = nullptr;

@@ -29,6 +29,22 @@ std::string preparedDomain(std::string_view domain) {
     return jid.isOk() && jid->node().empty() ? jid->domain() : std::string();
 }
 
+// "yyyy-MM-dd HH:mm:ss", the one form in which text order is time order.
+bool isDateTime(std::string_view text) {
+    if (text.size() != 19)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool ok = i == 4 || i == 7     ? c == '-'
+                        : i == 10            ? c == ' '
+                        : i == 13 || i == 16 ? c == ':'
+                                             : c >= '0' && c <= '9';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- The operator and our servers ----
@@ -57,6 +73,60 @@ bool isColleagueAddress(std::string_view from, std::string_view domain) {
     const Address address = addressOf(from);
     const std::string own = preparedDomain(domain);
     return address.ok && !own.empty() && !address.node.empty() && address.domain == own;
+}
+
+bool isOwnServerForRoster(std::string_view from, std::string_view ownBareJid) {
+    if (from.empty())
+        return true;
+    auto sender = xmpp::Jid::parse(from);
+    auto own = xmpp::Jid::parse(ownBareJid);
+    if (!sender.isOk() || !own.isOk())
+        return false;
+    if (sender->bareString() == own->bareString())
+        return true;
+    return sender->node().empty() && sender->resource().empty() &&
+           sender->domain() == own->domain();
+}
+
+bool isServiceAccountChat(std::string_view mode, std::string_view peer) {
+    return mode == kinds::kModeChat && ids::isServiceAccount(peer);
+}
+
+ChatSender chatSenderOf(std::string_view from, std::string_view domain) {
+    if (isSystemAccount(from, domain))
+        return ChatSender::kSystemAccount;
+    if (isColleagueAddress(from, domain))
+        return ChatSender::kColleague;
+    if (isServerOrSystemAccount(from, domain))
+        return ChatSender::kServer;
+    return ChatSender::kNobody;
+}
+
+ChatExtensionRule chatExtensionRule(ChatSender sender, std::string_view type, std::string_view body,
+                                    bool hdClient) {
+    using R = ChatExtensionRule;
+    if (sender == ChatSender::kNobody)
+        return R::kDrop;
+    if (sender == ChatSender::kServer) {
+        if (type == "0")
+            return R::kAvatarPush;
+        return type == "15" ? R::kRoomOperation : R::kDrop;
+    }
+    const bool system = sender == ChatSender::kSystemAccount;
+    if ((type == "11" && hdClient) || type == "12")
+        return R::kAnswer;
+    // Whose picture changed is the server's word: one message may ask for
+    // many pictures.
+    if (type == "0")
+        return system ? R::kAvatarPush : R::kAnswer;
+    // A question's notice is said in its room by the system account.
+    if (type == "1001" && !system && isWorkItemNotice(body))
+        return R::kAnswer;
+    if (type == "23")
+        return system ? R::kReadState : R::kAnswer;
+    if (system && (type == "1001" || type == "1005" || type == "1006"))
+        return R::kSystemNotice;
+    return R::kMessage;
 }
 
 // ---- Work items and questions ----
@@ -94,6 +164,19 @@ RoomIdRule roomIdRule(std::string_view roomId, std::string_view ownMobile) {
     if (id.parts() == 5 && id.kind() != "5" && id.kind() != "7")
         return id.isMadeBy(ownMobile) ? RoomIdRule::kAccept : RoomIdRule::kReject;
     return RoomIdRule::kAccept;
+}
+
+bool isUsersRoom(std::string_view from, std::string_view host, const std::string& room,
+                 const UsersRooms& rooms) {
+    if (room.empty() || !isOnHost(from, host))
+        return false;
+    if (rooms.entered && rooms.entered(room))
+        return true;
+    return rooms.listed && rooms.listed(room);
+}
+
+bool mayTakeInExpertGroup(std::string_view member, std::string_view groupState) {
+    return member == kinds::kSystemAccount || groupState != kExpertGroupEnded;
 }
 
 bool mayAnnounceRoom(std::string_view from, std::string_view domain) {
@@ -138,6 +221,17 @@ bool isServerStamp(std::string_view stampFrom, std::string_view messageFrom,
            sender.node == by.node;
 }
 
+// ---- The user's account ----
+
+bool maySignOut(const SignOutNotice& notice, std::string_view ownMobile,
+                std::string_view ownResource, std::string_view loginDate) {
+    const std::string_view terminal = notice.terminal;
+    const bool otherPhone = terminal.starts_with("ios_") || terminal.starts_with("3_android");
+    const bool enterprise = terminal.starts_with("ios_e_") || terminal.starts_with("3_android_e");
+    return notice.user == ownMobile && terminal != ownResource && otherPhone && !enterprise &&
+           isDateTime(notice.time) && isDateTime(loginDate) && notice.time > loginDate;
+}
+
 // ---- Receipts ----
 
 bool mayMoveReceipt(std::string_view from, std::string_view domain,
@@ -161,6 +255,17 @@ bool mayMoveReceipt(std::string_view from, std::string_view domain,
     if (message->mode == kinds::kModeRoom || message->mode == kinds::kModeGroupSend)
         return readers.isMember && readers.isMember(message->group, reader);
     return false;
+}
+
+bool thisTerminalAnswers(std::string_view from, std::string_view to, std::string_view ownMobile) {
+    const std::string_view writer = xmpp::nodeOf(from);
+    return writer.empty() || writer != ownMobile || writer == xmpp::nodeOf(to);
+}
+
+bool isOwnReadState(std::string_view reader, std::string_view relation,
+                    std::string_view ownMobile) {
+    return reader == ownMobile &&
+           (relation.starts_with("chat#") || relation.starts_with("groupchat#"));
 }
 
 }  // namespace messaging::authority

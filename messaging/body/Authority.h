@@ -40,6 +40,45 @@ bool isOnHost(std::string_view from, std::string_view host);
 // maker chose, a colleague's number or the user's own included.
 bool isColleagueAddress(std::string_view from, std::string_view domain);
 
+// Whether a roster answer or push from `from` is the user's own server's:
+// no from (the server's stream), the user's own bare address `ownBareJid`,
+// or the bare domain of it. Anyone else's would fill or empty the roster.
+bool isOwnServerForRoster(std::string_view from, std::string_view ownBareJid);
+
+// Whether a conversation of `mode` with `peer` (a user part) is a chat with
+// one of the operator's public service accounts (ids::isServiceAccount): no
+// user can sign up under their prefix. Their messages are only
+// acknowledged, and only to them does the chat report the user's position.
+bool isServiceAccountChat(std::string_view mode, std::string_view peer);
+
+// Who wrote a one-to-one message, by its address on our own server
+// `domain`: the system account, another user (a colleague), the server
+// itself, or nobody (another domain, a room's private message from the
+// conference host, an address that does not parse). Only the server and its
+// users write one-to-one; what each may say there is chatExtensionRule's.
+enum class ChatSender { kNobody, kServer, kSystemAccount, kColleague };
+ChatSender chatSenderOf(std::string_view from, std::string_view domain);
+
+// What a one-to-one extension message of `type` (its "type=" field) may do,
+// by who wrote it. The server itself tells of changed pictures and of its
+// rooms, never a conversation of its own. The system account's word (read
+// states, its notices, whose picture changed) counts only from its address
+// on our server; from a colleague such a type is answered and nothing more,
+// and a question's notice from a person is no notice at all. Everything
+// else a colleague or the system account writes is the conversation's.
+// `hdClient`: this app is the HD client, which shows no type 11.
+enum class ChatExtensionRule {
+    kDrop,           // unanswered, nothing taken
+    kAnswer,         // answered, nothing taken
+    kAvatarPush,     // answered; the pictures it names are asked again
+    kRoomOperation,  // the server's own: a room made, dissolved or re-ranked
+    kReadState,      // answered; a conversation read on another terminal
+    kSystemNotice,   // answered; a notice that keeps its own record of repeats
+    kMessage,        // the conversation's, taken as its kind says
+};
+ChatExtensionRule chatExtensionRule(ChatSender sender, std::string_view type, std::string_view body,
+                                    bool hdClient);
+
 // ---- Work items and questions ----
 
 // A work item's step said in its room: a question notice (type 1001,
@@ -74,6 +113,29 @@ bool mayActAsAsker(std::string_view roomId, std::string_view userMobile);
 enum class RoomIdRule { kReject, kAccept, kOwnerOnly };
 RoomIdRule roomIdRule(std::string_view roomId, std::string_view ownMobile);
 
+// What the app knows of the user's rooms.
+struct UsersRooms {
+    // Whether this app entered `room` (until it leaves it).
+    std::function<bool(const std::string& room)> entered;
+    // Whether the store lists the user as a member of `room`.
+    std::function<bool(const std::string& room)> listed;
+};
+
+// Whether `from`, on the conference host `host`, speaks for `room`, one of
+// the user's rooms: entered by this app or listed with the user in it (the
+// operator's room list said so). Anyone may make a room and name the user a
+// member; such a room's messages and subject count for nothing.
+bool isUsersRoom(std::string_view from, std::string_view host, const std::string& room,
+                 const UsersRooms& rooms);
+
+// The state an expert group's record holds once its end notice is stored.
+inline constexpr std::string_view kExpertGroupEnded = "1";
+
+// Whether a message said by `member` in an expert group whose stored state
+// is `groupState` may be shown: once the group has ended, its room is closed
+// on the server, and only the system account's words still count.
+bool mayTakeInExpertGroup(std::string_view member, std::string_view groupState);
+
 // Whether `from` may announce that a room was made, dissolved or re-ranked,
 // or that its members changed: our own server `domain` or its system
 // account. Anyone else could otherwise make the phone drop a room and its
@@ -106,6 +168,24 @@ bool mayInvitationBring(const std::set<std::string>& brought, const std::string&
 bool isServerStamp(std::string_view stampFrom, std::string_view messageFrom,
                    std::string_view domain, std::string_view host);
 
+// ---- The user's account ----
+
+// A forced sign-out (account control, subtype 1) as its body says it.
+struct SignOutNotice {
+    std::string user;      // "userid=": whose account signed in
+    std::string terminal;  // "bizid=": the resource of the terminal that signed in
+    std::string time;      // "optime=": when, "yyyy-MM-dd HH:mm:ss"
+};
+
+// Whether `notice` signs this terminal out: the user's own account
+// (`ownMobile`) signed in on another phone (a resource "ios_..." or
+// "3_android...", but not an enterprise one, "ios_e_..." or
+// "3_android_e..."), not this terminal (`ownResource`), after this
+// terminal's sign-in (`loginDate`). Both times must be well formed: a time
+// that is not one signs nobody out.
+bool maySignOut(const SignOutNotice& notice, std::string_view ownMobile,
+                std::string_view ownResource, std::string_view loginDate);
+
 // ---- Receipts ----
 
 // The user's own message that a receipt names, as the store keeps it.
@@ -129,5 +209,17 @@ struct Readers {
 // member of the room or group send), on our server.
 bool mayMoveReceipt(std::string_view from, std::string_view domain,
                     const std::optional<OwnMessage>& message, const Readers& readers);
+
+// Whether this terminal answers a message from `from` to `to` with a
+// receipt: not one the user (`ownMobile`) wrote on another terminal to
+// someone else, whose reader answers it; the user's note to self is
+// answered.
+bool thisTerminalAnswers(std::string_view from, std::string_view to, std::string_view ownMobile);
+
+// Whether a read state the server keeps is the user's own: its reader
+// (`reader`, the record's operator) is `ownMobile`, and it names a chat
+// ("chat#<peer>") or a room ("groupchat#<room>"). Only those clear the
+// user's unread counts.
+bool isOwnReadState(std::string_view reader, std::string_view relation, std::string_view ownMobile);
 
 }  // namespace messaging::authority

@@ -79,6 +79,132 @@ TEST(AuthorityColleagueTest, OnlyAUsersAddressOnOurServerIsAColleague) {
     EXPECT_FALSE(isColleagueAddress("13800000002@kovara.test", "a@kovara.test"));
 }
 
+TEST(AuthorityTest, TheRosterIsTheUsersOwnServersToTell) {
+    const char* own = "13800000001@kovara.local";
+    const struct {
+        const char* from;
+        bool server;
+    } cases[] = {
+        {"", true},  // the server's stream itself
+        {"13800000001@kovara.local", true},
+        {"13800000001@kovara.local/ios", true},
+        {"13800000001@KOVARA.local", true},
+        {"kovara.local", true},
+        {"KOVARA.local", true},
+        {"kovara.local/admin", false},
+        {"13900000002@kovara.local", false},
+        {"13800000001@evil.example", false},
+        {"evil.example", false},
+        {"conference.kovara.local", false},
+        {"@@", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isOwnServerForRoster(c.from, own), c.server) << c.from;
+    EXPECT_FALSE(isOwnServerForRoster("kovara.local", "@@"));
+}
+
+TEST(AuthorityTest, AServiceAccountsChatIsAChatWithTheOperatorsPrefix) {
+    const struct {
+        const char* mode;
+        const char* peer;
+        bool service;
+    } cases[] = {
+        {"chat", "gz_news", true},
+        {"chat", "gzh12", true},
+        {"chat", "GZ_news", false},
+        {"chat", "xgz_news", false},
+        {"chat", "13900000002", false},
+        {"chat", "", false},
+        // A room or a group send is never one, whatever its name.
+        {"room", "gz_news", false},
+        {"gs", "gz_news", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isServiceAccountChat(c.mode, c.peer), c.service) << c.mode << " " << c.peer;
+}
+
+TEST(AuthorityTest, OneToOneOnlyTheServerAndItsUsersWrite) {
+    using S = ChatSender;
+    const struct {
+        const char* from;
+        ChatSender sender;
+    } cases[] = {
+        {"900@kovara.local", S::kSystemAccount},
+        {"900@KOVARA.local/pc", S::kSystemAccount},
+        {"13900000002@kovara.local/ios", S::kColleague},
+        {"9000@kovara.local", S::kColleague},
+        {"gz_news@kovara.local", S::kColleague},  // a service account is a user of ours
+        {"kovara.local", S::kServer},
+        {"kovara.local/admin", S::kServer},
+        // A "900" elsewhere is nobody, as is a room's private message.
+        {"900@evil.example", S::kNobody},
+        {"900@conference.kovara.local/x", S::kNobody},
+        {"13900000002@conference.kovara.local/13900000002_ios", S::kNobody},
+        {"conference.kovara.local", S::kNobody},
+        {"evil.example", S::kNobody},
+        {"", S::kNobody},
+        {"@kovara.local", S::kNobody},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chatSenderOf(c.from, kDomain), c.sender) << c.from;
+    EXPECT_EQ(chatSenderOf("900@kovara.local", ""), S::kNobody);
+}
+
+TEST(AuthorityTest, WhatAOneToOneTypeMayDoDependsOnWhoWroteIt) {
+    using S = ChatSender;
+    using R = ChatExtensionRule;
+    const std::string notice = kExt + "|||type=1001|||subtype=51|||bizid=Q1|||state=3";
+    const std::string question = kExt + "|||type=1001|||subtype=1|||bizid=Q1";
+    const struct {
+        S sender;
+        const char* type;
+        std::string body;
+        bool hd;
+        R rule;
+    } cases[] = {
+        // Nobody's words are never answered.
+        {S::kNobody, "0", "", false, R::kDrop},
+        {S::kNobody, "2", "", false, R::kDrop},
+        // The server tells of pictures and of its rooms, nothing else.
+        {S::kServer, "0", "", false, R::kAvatarPush},
+        {S::kServer, "15", "", false, R::kRoomOperation},
+        {S::kServer, "2", "", false, R::kDrop},
+        {S::kServer, "23", "", false, R::kDrop},
+        {S::kServer, "1001", notice, false, R::kDrop},
+        {S::kServer, "1004", "", false, R::kDrop},
+        // The system account's word.
+        {S::kSystemAccount, "0", "", false, R::kAvatarPush},
+        {S::kSystemAccount, "23", "", false, R::kReadState},
+        {S::kSystemAccount, "1001", notice, false, R::kSystemNotice},
+        {S::kSystemAccount, "1001", question, false, R::kSystemNotice},
+        {S::kSystemAccount, "1005", "", false, R::kSystemNotice},
+        {S::kSystemAccount, "1006", "", false, R::kSystemNotice},
+        {S::kSystemAccount, "1004", "", false, R::kMessage},  // account control, by its kind
+        {S::kSystemAccount, "15", "", false, R::kMessage},
+        {S::kSystemAccount, "12", "", false, R::kAnswer},
+        // The same types from a colleague are answered and no more.
+        {S::kColleague, "0", "", false, R::kAnswer},
+        {S::kColleague, "23", "", false, R::kAnswer},
+        {S::kColleague, "1001", notice, false, R::kAnswer},
+        {S::kColleague, "1001", question, false, R::kMessage},
+        {S::kColleague, "1005", "", false, R::kMessage},
+        {S::kColleague, "1006", "", false, R::kMessage},
+        {S::kColleague, "1004", "", false, R::kMessage},
+        // A colleague's conversation.
+        {S::kColleague, "2", "", false, R::kMessage},
+        {S::kColleague, "8", "", false, R::kMessage},
+        {S::kColleague, "15", "", false, R::kMessage},
+        {S::kColleague, "99", "", false, R::kMessage},
+        // Kinds this app does not show.
+        {S::kColleague, "12", "", false, R::kAnswer},
+        {S::kColleague, "11", "", true, R::kAnswer},
+        {S::kColleague, "11", "", false, R::kMessage},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chatExtensionRule(c.sender, c.type, c.body, c.hd), c.rule)
+            << static_cast<int>(c.sender) << " type " << c.type << " hd " << c.hd;
+}
+
 TEST(AuthorityTest, AWorkItemsStepCountsInARoomOnlyFromTheSystemAccount) {
     struct Case {
         std::string body;
@@ -124,7 +250,7 @@ TEST(AuthorityTest, TheAskersPartIsOfferedUnlessTheRoomNamesAnotherAsker) {
         // The earlier shape names the asker too.
         {"dorva_1_13800000001_9", true},
         {"dorva_1_13900000002_9", false},
-        // Three parts name nobody: the Parts' own panel for everyone.
+        // Three parts name nobody: everyone is offered the asker's panel.
         {"dorva_1_13900000002", true},
         {"13900000002", true},
         {"", true},
@@ -187,6 +313,46 @@ TEST(AuthorityTest, ARoomSpeaksForItselfFromItsOwnAddress) {
     EXPECT_FALSE(isRoomToItsOccupant("room@conference.kovara.local/", kHost, ""));
 }
 
+TEST(AuthorityTest, ARoomSpeaksOnlyIfTheUserHasIt) {
+    UsersRooms rooms;
+    rooms.entered = [](const std::string& room) { return room == "entered"; };
+    rooms.listed = [](const std::string& room) { return room == "listed"; };
+    const struct {
+        const char* from;
+        const char* room;
+        bool users;
+    } cases[] = {
+        {"entered@conference.kovara.local/13900000002_ios", "entered", true},
+        {"listed@conference.kovara.local/13900000002_ios", "listed", true},
+        {"listed@conference.kovara.local", "listed", true},
+        // A room anyone made and named the user a member of.
+        {"other@conference.kovara.local/13900000002_ios", "other", false},
+        // Not on our conference host.
+        {"entered@conference.evil.example/x", "entered", false},
+        {"entered@kovara.local/x", "entered", false},
+        {"entered@conference.kovara.local/x", "", false},
+        {"", "entered", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isUsersRoom(c.from, kHost, c.room, rooms), c.users) << c.from;
+    // Without the app's records nothing is the user's.
+    EXPECT_FALSE(isUsersRoom("listed@conference.kovara.local", kHost, "listed", UsersRooms{}));
+}
+
+TEST(AuthorityTest, AnEndedExpertGroupTakesOnlyTheSystemAccountsWords) {
+    const struct {
+        const char* member;
+        const char* state;
+        bool taken;
+    } cases[] = {
+        {"900", "1", true},          {"13900000002", "1", false}, {"", "1", false},
+        {"900_ios", "1", false},     {"13900000002", "0", true},  {"13900000002", "", true},
+        {"13900000002", "10", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mayTakeInExpertGroup(c.member, c.state), c.taken) << c.member << " " << c.state;
+}
+
 TEST(AuthorityTest, OneAccountsInvitationsBringABoundedNumberOfRooms) {
     auto rooms = [](std::size_t count) {
         std::set<std::string> brought;
@@ -238,6 +404,34 @@ TEST(AuthorityTest, AStampIsTheServersOnlyFromTheServerTheHostOrTheCarryingRoom)
     EXPECT_FALSE(isServerStamp("conference.kovara.local", "r@conference.kovara.local", kDomain, ""));
 }
 
+TEST(AuthorityTest, OnlyTheUsersLaterSignInOnAnotherPhoneSignsThisTerminalOut) {
+    const char* login = "2026-01-05 09:00:00";
+    const char* later = "2026-01-05 10:00:00";
+    const struct {
+        SignOutNotice notice;
+        bool out;
+    } cases[] = {
+        {{kMe, "3_android_x1", later}, true},
+        {{kMe, "ios_other", later}, true},
+        {{kMe, "ios_this", later}, false},      // this terminal
+        {{kMe, "ios_e_other", later}, false},   // an enterprise client
+        {{kMe, "3_android_e1", later}, false},  // an enterprise client
+        {{kMe, "pc_web", later}, false},        // not a phone
+        {{"13900000002", "ios_other", later}, false},
+        {{kMe, "ios_other", login}, false},
+        {{kMe, "ios_other", "2026-01-05 08:59:59"}, false},
+        // A time that is not one signs nobody out.
+        {{kMe, "ios_other", "2026-01-05T10:00:00"}, false},
+        {{kMe, "ios_other", "9999"}, false},
+        {{kMe, "ios_other", ""}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(maySignOut(c.notice, kMe, "ios_this", login), c.out)
+            << c.notice.user << " " << c.notice.terminal << " " << c.notice.time;
+    EXPECT_FALSE(maySignOut({kMe, "ios_other", later}, kMe, "ios_this", ""));
+    EXPECT_FALSE(maySignOut({kMe, "ios_other", later}, kMe, "ios_this", "yesterday"));
+}
+
 TEST(AuthorityTest, AReceiptMovesOnlyTheUsersOwnMessageFromTheServerOrItsReader) {
     // The peer is stored under the national form; the receipt comes from the
     // international one.
@@ -283,6 +477,45 @@ TEST(AuthorityTest, AReceiptMovesOnlyTheUsersOwnMessageFromTheServerOrItsReader)
     EXPECT_TRUE(mayMoveReceipt("13900000002@kovara.local", kDomain, chat, Readers{}));
     EXPECT_FALSE(mayMoveReceipt("13900000003@kovara.local", kDomain, room, Readers{}));
     EXPECT_FALSE(mayMoveReceipt("kovara.local", "", chat, readers));
+}
+
+TEST(AuthorityTest, ThisTerminalAnswersAllButTheUsersOwnWordsToSomeoneElse) {
+    const struct {
+        const char* from;
+        const char* to;
+        bool answers;
+    } cases[] = {
+        {"13900000002@kovara.local/ios", "13800000001@kovara.local/pc", true},
+        {"900@kovara.local", "13800000001@kovara.local", true},
+        {"kovara.local", "13800000001@kovara.local", true},
+        {"", "13800000001@kovara.local", true},
+        // Written on another terminal of the user: its reader answers.
+        {"13800000001@kovara.local/ios", "13900000002@kovara.local", false},
+        {"13800000001@kovara.local/ios", "", false},
+        // The user's note to self.
+        {"13800000001@kovara.local/ios", "13800000001@kovara.local/pc", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(thisTerminalAnswers(c.from, c.to, kMe), c.answers) << c.from << " to " << c.to;
+}
+
+TEST(AuthorityTest, OnlyTheUsersOwnReadingOfAChatOrRoomClearsItsCount) {
+    const struct {
+        const char* reader;
+        const char* relation;
+        bool own;
+    } cases[] = {
+        {kMe, "chat#13900000002", true},
+        {kMe, "groupchat#room1", true},
+        {kMe, "other#13900000002", false},
+        {kMe, "Chat#13900000002", false},
+        {kMe, "", false},
+        {"13900000002", "chat#13800000001", false},
+        {"", "chat#13900000002", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isOwnReadState(c.reader, c.relation, kMe), c.own)
+            << c.reader << " " << c.relation;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/IdRules.h"
 #include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
@@ -156,15 +155,17 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     // a chat. Anyone else is nobody here: a room's private message above
     // all, whose room name (a colleague's number, the user's own) its maker
     // chose.
-    const bool colleague = authority::isColleagueAddress(from, server);
-    if (!colleague && !authority::isServerOrSystemAccount(from, server))
+    const authority::ChatSender by = authority::chatSenderOf(from, server);
+    if (by == authority::ChatSender::kNobody)
         return;
+    // The system account writes as a user of our server.
+    const bool colleague = by != authority::ChatSender::kServer;
     if (colleague)
         recheckRegistration(sender);
     const std::string messageId = messageIdOf(message);
 
     // Public service accounts are only acknowledged.
-    if (ids::isServiceAccount(sender)) {
+    if (authority::isServiceAccountChat(kChat, sender)) {
         engine.sendFeedbackMessage(message, kChat, messageId);
         return;
     }
@@ -251,55 +252,39 @@ void XMPPDelegateReceive::receiveChatMessage(const Stanza& message) {
     const auto answer = [&] { sendChatReceipt(message, sender, messageId); };
     auto& extensions = engine.extensions();
     const std::string type(body::fieldOf(body, "type="));
-    if (!colleague) {
-        // The server itself tells of changed pictures and of its rooms
-        // (made, dissolved, re-ranked), never a conversation of its own.
-        if (type == "0") {
+    const bool fromSystem = by == authority::ChatSender::kSystemAccount;
+    switch (authority::chatExtensionRule(by, type, body, engine.services().isVeskoHD())) {
+        case authority::ChatExtensionRule::kDrop:
+            return;
+        case authority::ChatExtensionRule::kAnswer:
+            return answer();
+        case authority::ChatExtensionRule::kAvatarPush:
             answer();
             extensions.receiveAvatarUpdateMessage(body);
-        } else if (type == "15" && !isStored(messageId)) {
+            return;
+        case authority::ChatExtensionRule::kRoomOperation:
+            // A repeat gets nothing, not even a receipt.
+            if (isStored(messageId))
+                return;
             answer();
             if (body::fieldOf(body, "biztype=") != "1")
                 extensions.receiveGroupOperationMessage(message, body);
-        }
-        return;
-    }
-    // The system account's word (read states, forced sign-out, its notices,
-    // avatar changes) counts only from its address on our own server.
-    const bool fromSystem = authority::isSystemAccount(from, server);
-    // A "900" elsewhere is nobody we listen to.
-    if (sender == kinds::kSystemAccount && !fromSystem)
-        return answer();
-    if ((type == "11" && engine.services().isVeskoHD()) || type == "12")
-        return answer();
-    if (type == "0") {
-        answer();
-        // Whose picture changed is the server's word: one message may ask
-        // for many pictures.
-        if (authority::isServerOrSystemAccount(from, server))
-            extensions.receiveAvatarUpdateMessage(body);
-        return;
-    }
-    // A question's notice is said in its room by the system account; one
-    // from a person is no notice at all.
-    if (type == "1001" && !fromSystem && authority::isWorkItemNotice(body))
-        return answer();
-    if (type == "23") {
-        answer();
-        if (fromSystem)
+            return;
+        case authority::ChatExtensionRule::kReadState:
+            answer();
             extensions.receiveConversationReadState(message, body);
-        return;
-    }
-    // The system account's notices keep their own record of repeats.
-    if (fromSystem && (type == "1001" || type == "1005" || type == "1006")) {
-        answer();
-        if (type == "1001")
-            extensions.receive900ChatType1001Msg(message, messageId);
-        else if (type == "1005")
-            extensions.receive900ChatType1005Msg(message, messageId);
-        else
-            extensions.receive900ChatType1006Msg(message, messageId);
-        return;
+            return;
+        case authority::ChatExtensionRule::kSystemNotice:
+            answer();
+            if (type == "1001")
+                extensions.receive900ChatType1001Msg(message, messageId);
+            else if (type == "1005")
+                extensions.receive900ChatType1005Msg(message, messageId);
+            else
+                extensions.receive900ChatType1006Msg(message, messageId);
+            return;
+        case authority::ChatExtensionRule::kMessage:
+            break;
     }
     if (isStored(messageId))
         return answer();

@@ -21,8 +21,6 @@ namespace {
 const std::string kRoom(kinds::kModeRoom);
 const std::string kGroupChat = "groupchat";
 const std::string kPlaceholder(kinds::kPlaceholder);
-// The expert group's state once its end was said.
-constexpr std::string_view kExpertGroupEnded = "1";
 
 }  // namespace
 
@@ -45,12 +43,15 @@ RoomReception::RoomReception(std::shared_ptr<RoomServices> services,
 
 bool RoomReception::isUsersRoom(XMPPDelegate& engine, std::string_view from,
                                 const std::string& room) {
-    if (room.empty() || !authority::isOnHost(from, engine.conferenceHost()))
-        return false;
-    if (operations_ && operations_->hasEntered(room))
-        return true;
-    const auto store = engine.store();
-    return store && store->isHaveRoomJidInTable3(room, engine.services().getUserMobile());
+    authority::UsersRooms rooms;
+    rooms.entered = [this](const std::string& id) {
+        return operations_ && operations_->hasEntered(id);
+    };
+    rooms.listed = [&engine](const std::string& id) {
+        const auto store = engine.store();
+        return store && store->isHaveRoomJidInTable3(id, engine.services().getUserMobile());
+    };
+    return authority::isUsersRoom(from, engine.conferenceHost(), room, rooms);
 }
 
 bool RoomReception::isRepeat(XMPPDelegate& engine, const std::string& messageId) {
@@ -132,10 +133,12 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
     // An expert group that has ended takes no more words: its room is
     // closed on the server, and whatever still arrives from a member (the
     // room said it after the end notice) is not shown.
-    if (member != kinds::kSystemAccount && store &&
-        foundation::jsonMemberTextOr(
-            store->TDGetShortProDicInfoByJID(roomId, std::string(kinds::kExpertGroupFlow)),
-            "state") == kExpertGroupEnded)
+    const std::string groupState =
+        store ? foundation::jsonMemberTextOr(
+                    store->TDGetShortProDicInfoByJID(roomId, std::string(kinds::kExpertGroupFlow)),
+                    "state")
+              : std::string();
+    if (!authority::mayTakeInExpertGroup(member, groupState))
         return;
 
     const BodyForm form = body::formOf(body);

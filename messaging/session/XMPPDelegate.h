@@ -85,7 +85,7 @@ class XMPPDelegate final : public MessagingEngine,
     // Free bytes the store's folder needs before messages are taken in again.
     static constexpr std::uintmax_t kStorageHeadroom = 1024 * 1024;
 
-    // Id of the room-configuration handshake's IQs (part of the room operations).
+    // Ids of the room-configuration handshake's IQs, which the room operations send.
     static constexpr const char* kGetRoomConfigurationId = "ios-get-Configuration-room-kovara-VTX";
     static constexpr const char* kSubmitRoomConfigurationId =
         "ios-submit-Configuration-room-kovara-VTX";

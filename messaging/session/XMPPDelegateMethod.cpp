@@ -556,8 +556,7 @@ std::vector<std::map<std::string, std::string>> XMPPDelegateMethod::newestReadSt
         auto fields = body::parseFields(element.get_ref<const std::string&>());
         const std::string& relation = fields["relation_id"];
         const std::string& optime = fields["optime"];
-        if (fields["operator"] != ownMobile || optime.empty() ||
-            !(relation.starts_with("chat#") || relation.starts_with("groupchat#")))
+        if (optime.empty() || !authority::isOwnReadState(fields["operator"], relation, ownMobile))
             continue;
         std::int64_t time = 0;
         std::from_chars(optime.data(), optime.data() + optime.size(), time);

@@ -1,5 +1,6 @@
 #include "messaging/session/XMPPDelegateSend.h"
 
+#include "messaging/body/Authority.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
 #include "messaging/session/XMPPDelegate.h"
@@ -101,11 +102,9 @@ std::optional<Element> XMPPDelegateSend::feedbackStanza(const Element& received,
                                                         std::string_view body) const {
     const std::string_view from = received.attr("from");
     const std::string_view to = received.attr("to");
-    const std::string_view fromUser = xmpp::nodeOf(from);
     // Written on another terminal of the user to someone else: that peer
     // answers, not this terminal. The user's note to self is answered.
-    if (!fromUser.empty() && fromUser == self().services().getUserMobile() &&
-        fromUser != xmpp::nodeOf(to))
+    if (!authority::thisTerminalAnswers(from, to, self().services().getUserMobile()))
         return std::nullopt;
     Element receipt("message");
     receipt.setAttr("type", type);

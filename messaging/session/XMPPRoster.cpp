@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "messaging/body/Authority.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Uuid.h"
@@ -114,19 +115,6 @@ xmpp::Element XMPPRoster::fetchRequest() {
         .addChild(xmpp::Element("query", kNamespace));
 }
 
-bool XMPPRoster::fromOwnServer(std::string_view from, const std::string& ownBareJid) {
-    if (from.empty())
-        return true;
-    auto sender = xmpp::Jid::parse(from);
-    auto own = xmpp::Jid::parse(ownBareJid);
-    if (!sender.isOk() || !own.isOk())
-        return false;
-    if (sender->bareString() == own->bareString())
-        return true;
-    return sender->node().empty() && sender->resource().empty() &&
-           sender->domain() == own->domain();
-}
-
 std::optional<RosterItem> XMPPRoster::readItem(const xmpp::Element& element) {
     const std::string jid = bareOf(element.attr("jid"));
     if (jid.empty())
@@ -149,7 +137,7 @@ bool XMPPRoster::handleIq(const xmpp::Element& iq, const std::string& ownBareJid
     if (type == "result" || type == "error") {
         std::lock_guard lock(mutex_);
         if (awaitedFetchId_.empty() || iq.attr("id") != awaitedFetchId_ ||
-            !fromOwnServer(from, ownBareJid))
+            !authority::isOwnServerForRoster(from, ownBareJid))
             return false;
         awaitedFetchId_.clear();
         if (type == "error")
@@ -176,7 +164,7 @@ bool XMPPRoster::handleIq(const xmpp::Element& iq, const std::string& ownBareJid
     if (!query)
         return false;
     // Only the server (no from, or its domain) or the user's own account may push.
-    if (!fromOwnServer(from, ownBareJid))
+    if (!authority::isOwnServerForRoster(from, ownBareJid))
         return false;
     const auto elements = query->childrenNamed("item");
     if (elements.size() == 1) {

@@ -66,7 +66,6 @@ class XMPPRoster {
 
   private:
     static std::optional<RosterItem> readItem(const xmpp::Element& item);
-    static bool fromOwnServer(std::string_view from, const std::string& ownBareJid);
     void saveLocked() const;
     std::filesystem::path toldFileLocked() const;
 

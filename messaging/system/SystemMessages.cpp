@@ -36,22 +36,6 @@ int countOf(const std::optional<std::string>& look) {
     return value;
 }
 
-// "yyyy-MM-dd HH:mm:ss", the one form in which text order is time order.
-bool isDateTime(std::string_view text) {
-    if (text.size() != 19)
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool ok = i == 4 || i == 7     ? c == '-'
-                        : i == 10            ? c == ' '
-                        : i == 13 || i == 16 ? c == ':'
-                                             : c >= '0' && c <= '9';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 SystemMessages::SystemMessages(std::shared_ptr<SystemServices> services)
@@ -176,7 +160,8 @@ void SystemMessages::receiveReduceBadgeMessage(const std::map<std::string, std::
         return it == record.end() ? std::string() : it->second;
     };
     auto& services = engine->services();
-    if (value("operator") != services.getUserMobile())
+    if (!authority::isOwnReadState(value("operator"), value("relation_id"),
+                                   services.getUserMobile()))
         return;
     const std::string relation = value("relation_id");
     std::string jid;
@@ -219,15 +204,10 @@ void SystemMessages::receiveAccountControl(const Stanza&, const std::string& bod
     const std::string subtype = field(body, "subtype=");
     if (subtype == "1") {
         auto& services = engine->services();
-        const std::string terminal = field(body, "bizid=");
-        const std::string optime = field(body, "optime=");
-        const std::string loginDate = services_->userLoginDate();
-        const bool otherPhone = terminal.starts_with("ios_") || terminal.starts_with("3_android");
-        const bool enterprise =
-            terminal.starts_with("ios_e_") || terminal.starts_with("3_android_e");
-        if (field(body, "userid=") == services.getUserMobile() &&
-            terminal != services.getIMResourceName() && otherPhone && !enterprise &&
-            isDateTime(optime) && isDateTime(loginDate) && optime > loginDate)
+        const authority::SignOutNotice notice{field(body, "userid="), field(body, "bizid="),
+                                              field(body, "optime=")};
+        if (authority::maySignOut(notice, services.getUserMobile(), services.getIMResourceName(),
+                                  services_->userLoginDate()))
             services_->reSignInForSwitchAccount(0);
     } else if (subtype == "3") {
         const std::string operation = field(body, "optype=");

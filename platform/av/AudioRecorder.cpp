@@ -112,12 +112,14 @@ void AudioRecorder::stop() {
         failed = shared_->failed;
     }
     bool ok = !failed && !samples.empty();
-    failure_ = ok ? Failure::kNone : Failure::kNothingRecorded;
+    failure_ = failed            ? Failure::kFailed
+               : samples.empty() ? Failure::kNothingRecorded
+                                 : Failure::kNone;
     if (ok) {
         auto caf = encodeIma4Caf(samples, kSampleRate);
         if (!caf) {
             ok = false;
-            failure_ = Failure::kNothingRecorded;
+            failure_ = Failure::kFailed;
         } else if (!writeFileAtomically(file_, caf.value()).isOk()) {
             ok = false;
             failure_ = Failure::kNotWritten;

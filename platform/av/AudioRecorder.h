@@ -49,10 +49,11 @@ class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
     float peakPowerForChannel(int channel) const;
     float averagePowerForChannel(int channel) const;
 
-    // Why the last recording failed: nothing usable came from the input,
-    // or the file could not be written (the storage's fault: a full disk,
-    // a folder that went away).
-    enum class Failure { kNone, kNothingRecorded, kNotWritten };
+    // Why the last recording failed: the input handed over no sample before
+    // the stop (a tap too short to hold one; nothing went wrong), the input
+    // or the encoding failed, or the file could not be written (the
+    // storage's fault: a full disk, a folder that went away).
+    enum class Failure { kNone, kNothingRecorded, kFailed, kNotWritten };
     Failure failure() const { return failure_; }
 
     bool deleteRecording();

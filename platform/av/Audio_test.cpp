@@ -205,6 +205,20 @@ TEST_F(AudioRecorderTest, AFileThatCannotBeWrittenIsReportedAsAFailure) {
     EXPECT_FALSE(std::filesystem::exists(recorder->url()));
 }
 
+// A stop before the input handed over a sample is no fault of the input's
+// or the storage's: the caller throws such a tap away without a word.
+TEST_F(AudioRecorderTest, AStopBeforeTheFirstSampleRecordsNothing) {
+    Finish finish;
+    auto recorder = makeRecorder(dir_ / "rec.caf", finish);
+    ASSERT_TRUE(recorder->record());
+    recorder->stop();
+    clock_->runDue();
+    EXPECT_EQ(finish.calls, 1);
+    EXPECT_FALSE(finish.ok);
+    EXPECT_EQ(recorder->failure(), AudioRecorder::Failure::kNothingRecorded);
+    EXPECT_FALSE(std::filesystem::exists(recorder->url()));
+}
+
 TEST_F(AudioRecorderTest, NoInputMeansNoRecording) {
     audio_->setInputWav({});
     Finish finish;

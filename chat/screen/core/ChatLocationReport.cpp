@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "app/GlobalCache.h"
-#include "app/IdRules.h"
 #include "app/MySingleton.h"
 #include "chat/screen/core/ChatEngine.h"
+#include "messaging/body/Authority.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Uuid.h"
@@ -49,7 +49,7 @@ ChatLocationReport::~ChatLocationReport() {
 }
 
 bool ChatLocationReport::isServiceAccount(const ChatConversation& conversation) {
-    return conversation.mode == "chat" && ids::isServiceAccount(conversation.jid);
+    return messaging::authority::isServiceAccountChat(conversation.mode, conversation.jid);
 }
 
 bool ChatLocationReport::wasPrompted(const std::string& jid) const {

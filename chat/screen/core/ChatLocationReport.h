@@ -6,10 +6,10 @@
 // and an allowed account gets reports again whenever its chat is open.
 //
 // A service account is one of the operator's accounts on our own server
-// (ids::isServiceAccount: users sign up with their numbers, so no user can
-// take such a name). A room is never one, whatever it is called: a
-// user may name a room anything, and a report said in a room would reach
-// every member and come back into the room's history.
+// (messaging::authority::isServiceAccountChat: users sign up with their
+// numbers, so no user can take such a name). A room is never one, whatever
+// it is called: a user may name a room anything, and a report said in a
+// room would reach every member and come back into the room's history.
 //
 // A report is a location body with "|||subtype=1" sent to the account alone
 // (mode "chat"): it is neither stored nor shown, and no time-out waits for it. Each

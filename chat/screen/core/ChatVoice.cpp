@@ -165,6 +165,12 @@ void ChatVoice::btnTouchUpInsideAndOutside() {
 }
 
 void ChatVoice::audioRecorderDidFinishRecording(av::AudioRecorder& recorder, bool successfully) {
+    // A tap too short for the input to hand over a single sample is a
+    // recording of no seconds, not a failure: thrown away without a word.
+    if (!successfully && recorder.failure() == av::AudioRecorder::Failure::kNothingRecorded) {
+        dropShortRecording(recorder);
+        return;
+    }
     if (!successfully) {
         // Nothing usable was written: sending it would give the peer a clip
         // that cannot play and the user a row that cannot be resent.
@@ -178,18 +184,27 @@ void ChatVoice::audioRecorderDidFinishRecording(av::AudioRecorder& recorder, boo
                   kRecorderAlertTag);
         return;
     }
+    // Less than a whole second recorded is thrown away, whatever the clip's
+    // last packet pads it to.
+    const double recorded = recorder.currentTime();
+    if (recorded < 1) {
+        dropShortRecording(recorder);
+        return;
+    }
     // The meter read the time at its last tick, up to a tick before the
     // release and before the input's last samples came: the length sent is
     // what the clip holds, as the receiver will measure it.
-    imTimerNum_ = clipSeconds(recorder.url()).value_or(static_cast<int>(recorder.currentTime()));
-    if (imTimerNum_ != 0) {
-        av::SystemSounds::shared().play("IM-Rec-Touch-Up");
-        sendRecorderNow();
-    } else {
-        trace("===0830 IM 录了0秒,不发送，直接删除文件");
-        if (!recorder.deleteRecording())
-            trace("=== could not delete the short recording");
-    }
+    imTimerNum_ = clipSeconds(recorder.url()).value_or(static_cast<int>(recorded));
+    av::SystemSounds::shared().play("IM-Rec-Touch-Up");
+    sendRecorderNow();
+}
+
+void ChatVoice::dropShortRecording(av::AudioRecorder& recorder) {
+    imTimerNum_ = 0;
+    trace("===0830 IM 录了0秒,不发送，直接删除文件");
+    std::error_code ec;
+    if (!recorder.deleteRecording() && std::filesystem::exists(recorder.url(), ec))
+        trace("=== could not delete the short recording");
 }
 
 void ChatVoice::sendRecorderNow() {

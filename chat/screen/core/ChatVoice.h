@@ -126,6 +126,8 @@ class ChatVoice {
     IMRecCell* cellOf(const std::string& messageId, bool fromEnd = true) const;
     void showAlert(const std::string& message, int tag);
     void invalidateTimer();
+    // A recording under a whole second: its file goes, nothing is sent or said.
+    void dropShortRecording(av::AudioRecorder& recorder);
 
     ChatVoiceParts parts_;
     std::shared_ptr<av::AudioRecorder> imRecorder_;

@@ -267,6 +267,52 @@ TEST_F(ChatVoiceTest, PressesShorterThanASecondOrLongerThanAMinute) {
     EXPECT_EQ(transfer->uploaded.size(), 1u);
 }
 
+// Less than a whole second recorded is thrown away without a word, a tap
+// too short for the microphone to hand over a single sample included; a
+// whole second or more is sent.
+TEST_F(ChatVoiceTest, ARecordingUnderASecondIsDroppedWithoutAWord) {
+    ScopedHandFedInput input;
+    // Just under a second fills the clip's last packet up to a whole second.
+    av::testing::writeBytes(wavs / "padded.caf",
+                            av::encodeIma4Caf(av::testing::tone(0.995), 8000).value());
+    ASSERT_EQ(static_cast<int>(av::decodeAudioFile(wavs / "padded.caf")->durationSeconds()), 1);
+    const struct {
+        const char* name;
+        double seconds;
+        const char* length;  // none: nothing is sent
+    } cases[] = {
+        {"a tap too short for a sample", 0, nullptr},  // the input hands over nothing
+        {"half a second", 0.5, nullptr},
+        {"just under a second", 0.995, nullptr},  // its clip holds a whole second
+        {"a second", 1.0, "01"},
+        {"a second and a half", 1.5, "01"},
+    };
+    open("chat", "13900000001");
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::AlertWindow::shared().reset();
+        const int before = chat->core().rows().size();
+        speak()->sendActions(ui::ControlEvent::TouchDown);
+        ASSERT_TRUE(voice().isRecording());
+        if (c.seconds > 0) {
+            input->feed(c.seconds);
+            ui.advance(c.seconds);
+        }
+        speak()->sendActions(ui::ControlEvent::TouchUpInside);
+        settle();
+        EXPECT_FALSE(voice().isRecording());
+        EXPECT_EQ(lastAlert(), "");
+        EXPECT_EQ(chat->core().rows().size() - before, c.length ? 1 : 0);
+        if (c.length) {
+            ++sent;
+            EXPECT_EQ(chat->core().rows().row(before).mSmallImageNameOrRecordTime, c.length);
+        }
+        EXPECT_EQ(transfer->uploaded.size(), sent);
+        EXPECT_EQ(clipsOnDisk(), static_cast<std::size_t>(chat->core().rows().size()));
+    }
+}
+
 // A recording that fails is never sent; the storage's fault is named as
 // such, as for a message that cannot be saved, any other as the recording's.
 TEST_F(ChatVoiceTest, AFailedRecordingIsNeverSentAndSaysWhy) {
