@@ -169,16 +169,21 @@ TEST_F(RoomMembersTest, OneAccountsInvitationsBringABoundedNumberOfRooms) {
     // One of those taken, invited again, is no new room.
     invite("again", kC, "flood_0");
     EXPECT_EQ(queries(), kMaxRoomsPerInviter + 1);
-    // Rooms stored from an earlier run count as well.
+    // Nobody else's invitations are held by that account's bound.
+    invite("a0", kA, "a_first");
+    EXPECT_EQ(queries(), kMaxRoomsPerInviter + 2);
+    // Rooms stored from an earlier run count as well: they fill B's bound,
+    // and with the others the whole.
+    static_assert(2 * kMaxRoomsPerInviter + 1 > kMaxInvitedRooms);
     for (std::size_t i = 0; i < kMaxRoomsPerInviter; ++i)
         ASSERT_EQ(t.store().insertTable4NewMode("room", "old_" + std::to_string(i), "yes", "yes",
                                                 "yes", "no", kB + "_I_20260105103000_1.0",
                                                 "kovara", "kovara"),
                   0);
     invite("b1", kB, "b_new");
-    EXPECT_EQ(queries(), kMaxRoomsPerInviter + 1);
-    // Nobody else's invitations are held by theirs, nor a room the user is in.
     invite("a1", kA, "a_new");
+    EXPECT_EQ(queries(), kMaxRoomsPerInviter + 2);
+    // A room the user is in brings nothing new, so it is taken.
     invite("in", kC, kRoom);
     EXPECT_EQ(queries(), kMaxRoomsPerInviter + 3);
 }

@@ -25,6 +25,7 @@
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/ServerContext.h"
 #include "tools/devserver/Statistics.h"
+#include "tools/devserver/WireText.h"
 #include "tools/devserver/WorkItemList.h"
 
 namespace devserver {

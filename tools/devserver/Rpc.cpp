@@ -118,7 +118,7 @@ RpcOutcome RpcTable::dispatch(Endpoint endpoint, std::string_view pathMethod, st
                               std::string_view caller) const {
     auto request = decodeRpcBody(body, appKeys, limits);
     if (!request)
-        return {400, rpcReply(kStatusMalformed, request.status().message())};
+        return {400, rpcReply(kStatusMalformed, request.status().message()), {}};
 
     RpcCall call{
         endpoint, textField(*request, "type"), std::move(request).value(), std::string(caller), {}};
@@ -126,22 +126,24 @@ RpcOutcome RpcTable::dispatch(Endpoint endpoint, std::string_view pathMethod, st
         if (!call.method.empty() && call.method != pathMethod) {
             return {400, rpcReply(kStatusInvalidRequest, "地址中的方法是 " +
                                                              std::string(pathMethod) +
-                                                             "，但\"type\"是 " + call.method)};
+                                                             "，但\"type\"是 " + call.method),
+                    {}};
         }
         call.method = pathMethod;
     }
     if (call.method.empty()) {
-        return {400, rpcReply(kStatusInvalidRequest, "请求缺少\"type\"(方法名)")};
+        return {400, rpcReply(kStatusInvalidRequest, "请求缺少\"type\"(方法名)"), {}};
     }
     if (auto it = call.params.find("action");
         it != call.params.end() && !(it->is_string() && *it == "request")) {
-        return {400, rpcReply(kStatusInvalidRequest, "\"action\"必须是\"request\"")};
+        return {400, rpcReply(kStatusInvalidRequest, "\"action\"必须是\"request\""), {}};
     }
 
     auto handler = handlers_.find(std::pair{endpoint, call.method});
     if (handler == handlers_.end()) {
         return {404, rpcReply(kStatusUnknownMethod, "未知的方法 " + call.method + "，接口 " +
-                                                        std::string(endpointName(endpoint)))};
+                                                        std::string(endpointName(endpoint))),
+                {}};
     }
     Json reply = handler->second(call);
     if (auto id = call.params.find("id"); id != call.params.end())
