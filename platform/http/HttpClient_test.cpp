@@ -220,9 +220,10 @@ TEST_F(HttpClientTest, ACookieJarKeepsWhatRepliesSetAcrossConnectionsAndRuns) {
         EXPECT_EQ(client.perform(Request::get(server_.url("/cookie/show")))->body, "S=one");
         // The asynchronous path shares the same jar.
         std::promise<std::string> shown;
-        client.send(Request::get(server_.url("/cookie/show")),
-                    [&](Result<Response> r) { shown.set_value(r.isOk() ? r->body : "<error>"); },
-                    foundation::DispatchQueue::global());
+        client.send(
+            Request::get(server_.url("/cookie/show")),
+            [&](Result<Response> r) { shown.set_value(r.isOk() ? r->body : "<error>"); },
+            foundation::DispatchQueue::global());
         EXPECT_EQ(shown.get_future().get(), "S=one");
         ASSERT_TRUE(client.perform(Request::get(server_.url("/cookie/set?v=two"))).isOk());
         EXPECT_EQ(options.cookies->count(), 1u);

@@ -124,9 +124,9 @@ RpcOutcome RpcTable::dispatch(Endpoint endpoint, std::string_view pathMethod, st
         endpoint, textField(*request, "type"), std::move(request).value(), std::string(caller), {}};
     if (!pathMethod.empty()) {
         if (!call.method.empty() && call.method != pathMethod) {
-            return {400, rpcReply(kStatusInvalidRequest, "地址中的方法是 " +
-                                                             std::string(pathMethod) +
-                                                             "，但\"type\"是 " + call.method),
+            return {400,
+                    rpcReply(kStatusInvalidRequest, "地址中的方法是 " + std::string(pathMethod) +
+                                                        "，但\"type\"是 " + call.method),
                     {}};
         }
         call.method = pathMethod;
@@ -141,8 +141,9 @@ RpcOutcome RpcTable::dispatch(Endpoint endpoint, std::string_view pathMethod, st
 
     auto handler = handlers_.find(std::pair{endpoint, call.method});
     if (handler == handlers_.end()) {
-        return {404, rpcReply(kStatusUnknownMethod, "未知的方法 " + call.method + "，接口 " +
-                                                        std::string(endpointName(endpoint))),
+        return {404,
+                rpcReply(kStatusUnknownMethod, "未知的方法 " + call.method + "，接口 " +
+                                                   std::string(endpointName(endpoint))),
                 {}};
     }
     Json reply = handler->second(call);
