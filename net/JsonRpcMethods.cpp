@@ -19,6 +19,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/http/CookieJar.h"
 #include "platform/http/HttpClient.h"
 
 using foundation::Json;
@@ -75,6 +76,7 @@ JsonRpcMethods::JsonRpcMethods(MySingleton& app, Options options)
     http.name = "JsonRpcMethods";
     http.maxConcurrentTransfers = 4;
     http.trustAnyCertificate = options_.trustAnyCertificate;
+    http.cookies = std::make_shared<http::CookieJar>(options_.cookieFile);
     client_ = std::make_unique<http::HttpClient>(http);
     directorySync_ = std::make_unique<net::DirectorySync>(*this);
     downloads_ = options_.downloads;
@@ -93,6 +95,7 @@ std::shared_ptr<JsonRpcMethods> JsonRpcMethods::sharedInstance() {
         MySingleton& app = MySingleton::instance();
         Options options;
         options.addresses = net::ServiceAddresses::current(app.configuration().imServerHost);
+        options.cookieFile = std::filesystem::path(app.getUserInfoPath()) / "Cookies.txt";
         // The app's own configuration names the business server when it is elsewhere.
         if (!app.configuration().businessBase.empty())
             options.addresses.businessBase = app.businessServerBase();

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -116,6 +117,10 @@ class JsonRpcMethods final : public ServerClient,
         // For the local stack's self-signed certificate only.
         bool trustAnyCertificate = false;
         std::chrono::milliseconds requestTimeout = std::chrono::seconds(60);
+        // Where the session cookies a sign-in sets are kept between runs (the
+        // servers act for the account signed in on the connection); empty:
+        // in memory only.
+        std::filesystem::path cookieFile;
         // The contacts store the directory sync writes; null: DBAction::instance().
         std::function<std::shared_ptr<DBAction>()> contactsStore;
         // Backups, sync log and registration check; null: those of `app`.

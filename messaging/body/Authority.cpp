@@ -200,8 +200,11 @@ bool isRoomToItsOccupant(std::string_view from, std::string_view host, std::stri
     return own.isOk() && *own == *occupant;
 }
 
-bool mayInvitationBring(const std::set<std::string>& brought, const std::string& room) {
-    return brought.count(room) > 0 || brought.size() < kMaxRoomsPerInviter;
+bool mayInvitationBring(const std::set<std::string>& byInviter, const std::set<std::string>& byAll,
+                        const std::string& room) {
+    if (byInviter.count(room) > 0 || byAll.count(room) > 0)
+        return true;
+    return byInviter.size() < kMaxRoomsPerInviter && byAll.size() < kMaxInvitedRooms;
 }
 
 // ---- Stamps ----

@@ -153,11 +153,16 @@ bool isRoomToItsOccupant(std::string_view from, std::string_view host, std::stri
 // How many rooms one account's invitations may bring onto the phone:
 // anyone may make rooms and add the user, and each is entered at sign-in.
 inline constexpr std::size_t kMaxRoomsPerInviter = 30;
+// And how many invitations may bring in all, whoever they name: an inviter
+// is a name on a notice, and names cost nothing.
+inline constexpr std::size_t kMaxInvitedRooms = 2 * kMaxRoomsPerInviter;
 
 // Whether an invitation may bring `room`, given the rooms the same
-// account's invitations have brought already (`brought`): one of those, or
-// a new one while they are fewer than kMaxRoomsPerInviter.
-bool mayInvitationBring(const std::set<std::string>& brought, const std::string& room);
+// account's invitations have brought already (`byInviter`) and those every
+// invitation has (`byAll`): one of those, or a new one while the inviter's
+// are fewer than kMaxRoomsPerInviter and all are fewer than kMaxInvitedRooms.
+bool mayInvitationBring(const std::set<std::string>& byInviter, const std::set<std::string>& byAll,
+                        const std::string& room);
 
 // ---- Stamps ----
 

@@ -353,29 +353,47 @@ TEST(AuthorityTest, AnEndedExpertGroupTakesOnlyTheSystemAccountsWords) {
         EXPECT_EQ(mayTakeInExpertGroup(c.member, c.state), c.taken) << c.member << " " << c.state;
 }
 
-TEST(AuthorityTest, OneAccountsInvitationsBringABoundedNumberOfRooms) {
-    auto rooms = [](std::size_t count) {
+TEST(AuthorityTest, InvitationsBringABoundedNumberOfRoomsPerAccountAndInAll) {
+    // The inviter's rooms are "room_<i>"; the others' "other_<i>".
+    auto rooms = [](std::size_t count, const char* prefix) {
         std::set<std::string> brought;
         for (std::size_t i = 0; i < count; ++i)
-            brought.insert("room_" + std::to_string(i));
+            brought.insert(prefix + std::to_string(i));
         return brought;
     };
+    auto all = [&](std::size_t inviters, std::size_t others) {
+        auto brought = rooms(inviters, "room_");
+        brought.merge(rooms(others, "other_"));
+        return brought;
+    };
+    constexpr std::size_t kPer = kMaxRoomsPerInviter;
+    constexpr std::size_t kAll = kMaxInvitedRooms;
+    static_assert(kPer < kAll);
     struct Case {
-        std::size_t brought;
+        std::size_t byInviter;
+        std::size_t byOthers;
         const char* room;
         bool taken;
     } cases[] = {
-        {0, "room_new", true},
-        {kMaxRoomsPerInviter - 1, "room_new", true},
-        {kMaxRoomsPerInviter, "room_new", false},
-        {kMaxRoomsPerInviter + 5, "room_new", false},
+        {0, 0, "room_new", true},
+        {kPer - 1, 0, "room_new", true},
+        {kPer, 0, "room_new", false},
+        {kPer + 5, 0, "room_new", false},
+        // Many names, each within its own bound, fill no more than the whole.
+        {0, kAll - 1, "room_new", true},
+        {0, kAll, "room_new", false},
+        {kPer - 1, kAll - kPer + 1, "room_new", false},
+        {1, kAll + 50, "room_new", false},
         // A room already brought is taken again, however many there are.
-        {kMaxRoomsPerInviter, "room_0", true},
-        {kMaxRoomsPerInviter + 5, "room_3", true},
+        {kPer, 0, "room_0", true},
+        {kPer + 5, 0, "room_3", true},
+        {0, kAll + 5, "other_3", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(mayInvitationBring(rooms(c.brought), c.room), c.taken)
-            << c.brought << " " << c.room;
+        EXPECT_EQ(
+            mayInvitationBring(rooms(c.byInviter, "room_"), all(c.byInviter, c.byOthers), c.room),
+            c.taken)
+            << c.byInviter << " " << c.byOthers << " " << c.room;
 }
 
 TEST(AuthorityTest, AStampIsTheServersOnlyFromTheServerTheHostOrTheCarryingRoom) {

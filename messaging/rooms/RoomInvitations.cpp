@@ -26,16 +26,30 @@ std::set<std::string> roomsInvitedBy(const std::map<std::string, std::string>& r
     return rooms;
 }
 
+std::set<std::string> roomsInvited(const std::map<std::string, std::string>& records) {
+    std::set<std::string> rooms;
+    for (const auto& [room, record] : records) {
+        if (inviterOfRecord(record))
+            rooms.insert(room);
+    }
+    return rooms;
+}
+
 std::vector<std::string> roomsWithinInvitationBound(
     const std::vector<std::string>& rooms, const std::map<std::string, std::string>& records) {
     std::vector<std::string> kept;
     std::map<std::string, std::size_t> perInviter;
+    std::size_t invited = 0;
     for (const auto& room : rooms) {
         const auto record = records.find(room);
         const auto inviter =
             record == records.end() ? std::nullopt : inviterOfRecord(record->second);
-        if (inviter && ++perInviter[*inviter] > kMaxRoomsPerInviter)
-            continue;
+        if (inviter) {
+            if (perInviter[*inviter] >= kMaxRoomsPerInviter || invited >= kMaxInvitedRooms)
+                continue;
+            ++perInviter[*inviter];
+            ++invited;
+        }
         kept.push_back(room);
     }
     return kept;

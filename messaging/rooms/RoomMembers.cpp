@@ -147,14 +147,17 @@ bool RoomMembers::mayTakeInvitation(const Notice& notice) {
     // A room the user is in already brings nothing new.
     if (notice.store->isHaveRoomJidInTable3(notice.room, notice.own))
         return true;
-    std::set<std::string> rooms =
-        roomsInvitedBy(notice.store->getAllRoomRecordsInTable4(), notice.actor);
+    const auto records = notice.store->getAllRoomRecordsInTable4();
+    std::set<std::string> rooms = roomsInvitedBy(records, notice.actor);
+    std::set<std::string> all = roomsInvited(records);
     std::lock_guard lock(invitedMutex_);
     auto& taken = invited_[notice.actor];
     rooms.insert(taken.begin(), taken.end());
-    if (!authority::mayInvitationBring(rooms, notice.room)) {
-        debugTrace("room invitation from %s refused: %zu rooms from that account already",
-                   notice.actor.c_str(), rooms.size());
+    for (const auto& [inviter, theirs] : invited_)
+        all.insert(theirs.begin(), theirs.end());
+    if (!authority::mayInvitationBring(rooms, all, notice.room)) {
+        debugTrace("room invitation from %s refused: %zu rooms from that account, %zu in all",
+                   notice.actor.c_str(), rooms.size(), all.size());
         return false;
     }
     taken.insert(notice.room);

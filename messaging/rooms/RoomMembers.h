@@ -45,7 +45,8 @@ class RoomMembers {
     void writeNotice(const Notice& notice, const std::string& text);
 
     // Whether an invitation to the notice's room is taken: within the
-    // bound of rooms one inviter's invitations bring (RoomInvitations.h).
+    // bounds of rooms one inviter's, and all, invitations bring
+    // (RoomInvitations.h).
     bool mayTakeInvitation(const Notice& notice);
 
     std::shared_ptr<RoomServices> services_;

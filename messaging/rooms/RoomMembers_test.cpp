@@ -169,18 +169,40 @@ TEST_F(RoomMembersTest, OneAccountsInvitationsBringABoundedNumberOfRooms) {
     // One of those taken, invited again, is no new room.
     invite("again", kC, "flood_0");
     EXPECT_EQ(queries(), kMaxRoomsPerInviter + 1);
-    // Rooms stored from an earlier run count as well.
+    // Nobody else's invitations are held by that account's bound.
+    invite("a0", kA, "a_first");
+    EXPECT_EQ(queries(), kMaxRoomsPerInviter + 2);
+    // Rooms stored from an earlier run count as well: they fill B's bound,
+    // and with the others the whole.
+    static_assert(2 * kMaxRoomsPerInviter + 1 > kMaxInvitedRooms);
     for (std::size_t i = 0; i < kMaxRoomsPerInviter; ++i)
         ASSERT_EQ(t.store().insertTable4NewMode("room", "old_" + std::to_string(i), "yes", "yes",
                                                 "yes", "no", kB + "_I_20260105103000_1.0",
                                                 "kovara", "kovara"),
                   0);
     invite("b1", kB, "b_new");
-    EXPECT_EQ(queries(), kMaxRoomsPerInviter + 1);
-    // Nobody else's invitations are held by theirs, nor a room the user is in.
     invite("a1", kA, "a_new");
+    EXPECT_EQ(queries(), kMaxRoomsPerInviter + 2);
+    // A room the user is in brings nothing new, so it is taken.
     invite("in", kC, kRoom);
     EXPECT_EQ(queries(), kMaxRoomsPerInviter + 3);
+}
+
+TEST_F(RoomMembersTest, InvitationsFromManyNamesBringABoundedNumberOfRoomsInAll) {
+    auto queries = [&] { return t.services->log().roomQueries.size(); };
+    // Every invitation names another inviter: each name is within its own
+    // bound, and still the phone takes no more than the bound of all.
+    for (std::size_t i = 0; i < kMaxInvitedRooms + 20; ++i) {
+        const std::string n = std::to_string(i);
+        t.rig.receive(notice("m" + n, "invite", "1390000" + n, kMe, "kovara.local", "many_" + n));
+    }
+    EXPECT_EQ(queries(), kMaxInvitedRooms);
+    // A room taken already is taken again; a room the user is in brings nothing new.
+    t.rig.receive(notice("again", "invite", "1391111111", kMe, "kovara.local", "many_0"));
+    t.rig.receive(notice("in", "invite", "1391111112", kMe, "kovara.local", kRoom));
+    EXPECT_EQ(queries(), kMaxInvitedRooms + 2);
+    t.rig.receive(notice("more", "invite", "1391111113", kMe, "kovara.local", "many_new"));
+    EXPECT_EQ(queries(), kMaxInvitedRooms + 2);
 }
 
 TEST(RoomInvitationsTest, TheInviterIsReadFromTheRoomsRecord) {
@@ -201,24 +223,29 @@ TEST(RoomInvitationsTest, TheInviterIsReadFromTheRoomsRecord) {
         EXPECT_EQ(inviterOfRecord(c.record), c.inviter) << c.record;
 }
 
-TEST(RoomInvitationsTest, AtSignInEachInvitersRoomsAreEnteredUpToTheBound) {
+TEST(RoomInvitationsTest, AtSignInEachInvitersRoomsAreEnteredUpToTheBounds) {
     std::map<std::string, std::string> records = {{"mine", "138_C_2026_1.0"},
                                                   {"server", "_I_2026_1.0"}};
     std::vector<std::string> rooms = {"mine", "server", "unrecorded"};
+    // One inviter far past its bound first, then many names.
     for (std::size_t i = 0; i < kMaxRoomsPerInviter + 5; ++i) {
-        for (const char* inviter : {"139", "137"}) {
-            const std::string room = std::string(inviter) + "_room_" + std::to_string(i);
-            records[room] = std::string(inviter) + "_I_2026_1.0";
-            rooms.push_back(room);
-        }
+        const std::string room = "139_room_" + std::to_string(i);
+        records[room] = "139_I_2026_1.0";
+        rooms.push_back(room);
+    }
+    for (std::size_t i = 0; i < 3 * kMaxInvitedRooms; ++i) {
+        const std::string room = "n" + std::to_string(i) + "_room";
+        records[room] = "n" + std::to_string(i) + "_I_2026_1.0";
+        rooms.push_back(room);
     }
     const auto kept = roomsWithinInvitationBound(rooms, records);
-    ASSERT_EQ(kept.size(), 3 + 2 * kMaxRoomsPerInviter);
-    // The order given is kept: the first of each inviter's rooms stay.
-    EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.begin() + 5),
-              (std::vector<std::string>{"mine", "server", "unrecorded", "139_room_0",
-                                        "137_room_0"}));
-    EXPECT_EQ(kept.back(), "137_room_" + std::to_string(kMaxRoomsPerInviter - 1));
+    ASSERT_EQ(kept.size(), 3 + kMaxInvitedRooms);
+    // The order given is kept: the first of the rooms stay.
+    EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.begin() + 4),
+              (std::vector<std::string>{"mine", "server", "unrecorded", "139_room_0"}));
+    EXPECT_EQ(kept[3 + kMaxRoomsPerInviter], "n0_room");
+    EXPECT_EQ(kept.back(),
+              "n" + std::to_string(kMaxInvitedRooms - kMaxRoomsPerInviter - 1) + "_room");
 }
 
 TEST_F(RoomMembersTest, OnlyTheServerOrTheSystemAccountSpeaksForARoom) {

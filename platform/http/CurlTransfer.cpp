@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/http/CookieJar.h"
 #include "platform/http/HttpError.h"
 
 namespace http {
@@ -146,6 +147,9 @@ foundation::Status CurlTransfer::configure(const Settings& settings) {
     const std::string& agent = r.userAgent.empty() ? settings.userAgent : r.userAgent;
     if (!agent.empty())
         setopt(easy_, CURLOPT_USERAGENT, agent.c_str());
+    cookies_ = settings.cookies;
+    if (cookies_)
+        cookies_->attach(easy_);
     if (settings.trustAnyCertificate) {
         setopt(easy_, CURLOPT_SSL_VERIFYPEER, 0L);
         setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
@@ -501,6 +505,9 @@ foundation::Result<Response> CurlTransfer::finish(CURLcode code) {
     if (code != CURLE_OK)
         return errorFor(code);
 
+    // A cookie set is kept at once, as a phone's stack keeps it.
+    if (cookies_ && replyHeaders_.contains("Set-Cookie"))
+        cookies_->save();
     Response response;
     response.statusCode = status_;
     response.headers = std::move(replyHeaders_);

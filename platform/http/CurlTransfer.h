@@ -19,6 +19,8 @@
 
 namespace http {
 
+class CookieJar;
+
 // curl_global_init, once per process, from whichever thread comes first.
 void ensureCurlInitialized();
 
@@ -33,6 +35,8 @@ class CurlTransfer {
     struct Settings {
         bool trustAnyCertificate = false;
         std::string userAgent;
+        // The client's cookies; none kept without one.
+        const CookieJar* cookies = nullptr;
     };
     using ProgressHandler = std::function<void(const Progress&)>;
 
@@ -107,6 +111,7 @@ class CurlTransfer {
     // The reply as it arrives.
     int status_ = 0;
     Headers replyHeaders_;
+    const CookieJar* cookies_ = nullptr;
     std::size_t headerBytes_ = 0;
     enum class Sink { Undecided, Memory, File } sink_ = Sink::Undecided;
     std::FILE* output_ = nullptr;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/http/BlockingRunner.h"
+#include "platform/http/CookieJar.h"
 #include "platform/http/CurlTransfer.h"
 #include "platform/http/TransferLoop.h"
 
@@ -145,7 +146,9 @@ HttpClient::~HttpClient() {
 foundation::Result<Response> HttpClient::perform(Request request, const ProgressHandler& progress,
                                                  CancelToken cancel) {
     auto created = CurlTransfer::create(
-        std::move(request), {options_.trustAnyCertificate, options_.userAgent}, std::move(cancel));
+        std::move(request),
+        {options_.trustAnyCertificate, options_.userAgent, options_.cookies.get()},
+        std::move(cancel));
     if (!created)
         return created.status();
     if (progress)
@@ -167,7 +170,8 @@ std::shared_ptr<Task> HttpClient::enqueue(Request request, Completion completion
     Request copy = request;
     request.body = std::move(body);
     auto created = CurlTransfer::create(
-        std::move(request), {options_.trustAnyCertificate, options_.userAgent}, CancelToken{});
+        std::move(request),
+        {options_.trustAnyCertificate, options_.userAgent, options_.cookies.get()}, CancelToken{});
     std::unique_ptr<CurlTransfer> transfer;
     if (created)
         transfer = std::move(created.value());

@@ -30,6 +30,7 @@
 namespace http {
 
 class BlockingRunner;
+class CookieJar;
 class CurlTransfer;
 class TransferLoop;
 
@@ -81,6 +82,9 @@ class HttpClient {
         bool trustAnyCertificate = false;
         // Sent when a request names none.
         std::string userAgent;
+        // Keeps the cookies replies set and sends them back, as a phone's
+        // HTTP stack does for its app; null, no cookies.
+        std::shared_ptr<CookieJar> cookies;
     };
 
     HttpClient();

@@ -12,8 +12,10 @@
 #include <set>
 #include <thread>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/testing/ThreadWakeups.h"
+#include "platform/http/CookieJar.h"
 #include "platform/http/testing/LocalServer.h"
 
 namespace http {
@@ -78,6 +80,12 @@ class HttpClientTest : public ::testing::Test {
             res.set_content(req.body, "application/octet-stream");
         };
         s.Post("/echo", echo);
+        s.Get("/cookie/set", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("Set-Cookie", "S=" + req.get_param_value("v") + "; Path=/");
+        });
+        s.Get("/cookie/show", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Cookie"), "text/plain");
+        });
         s.Put("/echo", echo);
         s.Delete("/echo", echo);
         s.Post("/upload", [](const httplib::Request& req, httplib::Response& res) {
@@ -197,6 +205,40 @@ TEST_F(HttpClientTest, GetReturnsStatusBodyAndHeaders) {
     EXPECT_EQ(r->contentType(), "text/plain");
     EXPECT_EQ(r->effectiveUrl, server_.url("/hello"));
     EXPECT_TRUE(r->file.empty());
+}
+
+// A client with a jar sends back what its replies set, on every connection,
+// and a jar kept in a file outlives its client; a client without one keeps
+// nothing.
+TEST_F(HttpClientTest, ACookieJarKeepsWhatRepliesSetAcrossConnectionsAndRuns) {
+    const fs::path file = dir_ / "Cookies.txt";
+    {
+        HttpClient::Options options;
+        options.cookies = std::make_shared<CookieJar>(file);
+        HttpClient client(options);
+        ASSERT_TRUE(client.perform(Request::get(server_.url("/cookie/set?v=one"))).isOk());
+        EXPECT_EQ(client.perform(Request::get(server_.url("/cookie/show")))->body, "S=one");
+        // The asynchronous path shares the same jar.
+        std::promise<std::string> shown;
+        client.send(
+            Request::get(server_.url("/cookie/show")),
+            [&](Result<Response> r) { shown.set_value(r.isOk() ? r->body : "<error>"); },
+            foundation::DispatchQueue::global());
+        EXPECT_EQ(shown.get_future().get(), "S=one");
+        ASSERT_TRUE(client.perform(Request::get(server_.url("/cookie/set?v=two"))).isOk());
+        EXPECT_EQ(options.cookies->count(), 1u);
+    }
+    {
+        HttpClient::Options options;
+        options.cookies = std::make_shared<CookieJar>(file);
+        HttpClient client(options);
+        EXPECT_EQ(client.perform(Request::get(server_.url("/cookie/show")))->body, "S=two");
+        options.cookies->clear();
+        EXPECT_EQ(client.perform(Request::get(server_.url("/cookie/show")))->body, "");
+        EXPECT_EQ(CookieJar(file).count(), 0u);
+    }
+    ASSERT_TRUE(client_->perform(Request::get(server_.url("/cookie/set?v=three"))).isOk());
+    EXPECT_EQ(client_->perform(Request::get(server_.url("/cookie/show")))->body, "");
 }
 
 TEST_F(HttpClientTest, PostsAJsonBodyWithItsHeaders) {

@@ -28,6 +28,25 @@ bool hasState(const foundation::Json& tdInfo) {
     return !(state && state->empty());
 }
 
+// The invitation into a question's room comes before the question's first
+// notice and leaves the room's plain row: the question takes that row over
+// (its unread count with it) instead of the room showing twice. Answers
+// whether there was one to take; a dictionary that could not make a new
+// question row takes none.
+bool adoptPlainRoomRow(store::Database& db, const std::string& jid,
+                       const foundation::Json& tdInfo) {
+    const auto bizid = dictText(tdInfo, "bizid");
+    if (!bizid || bizid->empty() || !dictText(tdInfo, "qno") || !dictText(tdInfo, "state"))
+        return false;
+    const auto adopted = db.execute(
+        "update Message_List_Table set TDbizid=?, TDqno=?, TDstate=?, TDmessageBG=? where id = "
+        "(select id from Message_List_Table where JID=? and Mode='room' and TDbizid is null "
+        "order by id limit 1);",
+        {bizid, dictText(tdInfo, "qno"), dictText(tdInfo, "state"), dictText(tdInfo, "TDmessageBG"),
+         jid});
+    return adopted.isOk() && db.changes() > 0;
+}
+
 }  // namespace
 
 int IMDBAction::TDReceivedIMToDBandMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
@@ -63,8 +82,11 @@ int IMDBAction::TDReceivedIMToDBandMode(const Text& mode, const Text& roomJID, c
                 step = TDUpdateMessageListandMode(mode, rowJid, title, message, date, look, style,
                                                   number, tdInfo, db);
             } else if (mode == "room") {
-                step = TDInsertMessageListandMode(mode, rowJid, title, message, date, look, style,
-                                                  number, tdInfo, db);
+                step = adoptPlainRoomRow(db, *rowJid, tdInfo)
+                           ? TDUpdateMessageListandMode(mode, rowJid, title, message, date, look,
+                                                        style, number, tdInfo, db)
+                           : TDInsertMessageListandMode(mode, rowJid, title, message, date, look,
+                                                        style, number, tdInfo, db);
             } else if (hasState(tdInfo) && !services_->isVeskoUserForMobile(*rowJid)) {
                 services_->JsonContactIsOnlineASynArray({*rowJid});
             }

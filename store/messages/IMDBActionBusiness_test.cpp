@@ -32,6 +32,46 @@ TEST_F(Business, SecondQuestionInARoomGetsItsOwnRowAndUnreadCount) {
     EXPECT_EQ(store->TDGetMessageCountByPhoneId("dorva_1_x", "room", std::string("Q2")), 1);
 }
 
+// The expert invited into a question's room hears the invitation first: its
+// notice leaves the room's plain row, which the question's first notice
+// takes over. One room, one row, the question's; a second question of the
+// room still gets its own.
+TEST_F(Business, TheQuestionTakesOverTheRowItsRoomsInvitationLeft) {
+    const std::string room = "dorva_1_13800000002_0_ab_1";
+    ASSERT_EQ(store->receivedIMToDBandMode("room", room, "13800000004", "inv",
+                                           "王芳邀请刘洋沟通讨论.", "2", dateAt(1), "4", "3", "0",
+                                           "kovara", "kovara", "kovara", "kovara", "kovara"),
+              0);
+    ASSERT_EQ(storeQuestion("room", room, "q1", question("Q1"), "1", dateAt(2)), 0);
+    ASSERT_EQ(storeQuestion("room", room, "q2", question("Q1"), "1", dateAt(3)), 0);
+
+    const auto rows = [&](const std::string& where) {
+        return count("select count(*) from Message_List_Table where JID='" + room + "'" + where);
+    };
+    EXPECT_EQ(rows(""), 1);
+    EXPECT_EQ(rows(" and TDbizid='Q1' and Style='1001' and TDqno='N-Q1' and TDstate='1'"), 1);
+    EXPECT_EQ(store->GetOneListInfoByJID(room, std::string("Q1")).mLook, "2");
+    EXPECT_EQ(store->GetOneListInfoByJID(room, std::string("Q1")).mMessage, "question?");
+    const auto [open, closed] = store->TDGetQuestMessageList();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].mQueId, "Q1");
+    // Both messages of the room stay.
+    EXPECT_EQ(count("select count(*) from Message_Info_Table where RoomJID='" + room + "'"), 3);
+
+    ASSERT_EQ(storeQuestion("room", room, "r1", question("Q2"), "1", dateAt(4)), 0);
+    EXPECT_EQ(rows(""), 2);
+    // A question dictionary that could make no row takes none over either.
+    const std::string other = "dorva_1_13800000003_0_cd_1";
+    ASSERT_EQ(store->receivedIMToDBandMode("room", other, "13800000004", "inv2", "邀请", "2",
+                                           dateAt(5), "4", "3", "0", "kovara", "kovara", "kovara",
+                                           "kovara", "kovara"),
+              0);
+    EXPECT_EQ(storeQuestion("room", other, "bad", {{"bizid", "Q3"}}), 1);
+    EXPECT_EQ(count("select count(*) from Message_List_Table where JID='" + other +
+                    "' and TDbizid is null"),
+              1);
+}
+
 TEST_F(Business, QuestionRowUnreadCountAddsUp) {
     ASSERT_EQ(storeQuestion("room", "r1", "a1", question("Q1"), "3"), 0);
     ASSERT_EQ(storeQuestion("room", "r1", "a2", question("Q1"), "1"), 0);

@@ -14,9 +14,21 @@ namespace {
 // A text of a room-invitation link: the link's room id follows the marker.
 constexpr std::string_view kRoomLinkMarker = "/e0c9a7f3d2b84615?";
 
+// A room's row and a chat's (or a group send's) are apart even where their
+// JIDs agree: anyone may name a room with a colleague's number. Rows of
+// today keep their keys; only which side of that line a row stands on is
+// asked.
+constexpr std::string_view kRoomRow = "JID=? and Mode='room'";
+constexpr std::string_view kOtherRow = "JID=? and Mode is not 'room'";
+
+// `head` ("... where ") followed by the row of `mode`'s side.
+std::string listRowSql(std::string_view head, const store::Text& mode) {
+    return imdb::sql(head, imdb::sql(mode == "room" ? kRoomRow : kOtherRow, ";"));
+}
+
 constexpr std::string_view kUpdateListRow =
     "update Message_List_Table set Mode=?, Title=?, Subtitle=?, Date=?, Look=?, Style=?, Num=? "
-    "where JID=?;";
+    "where ";
 constexpr std::string_view kInsertListRow =
     "insert into Message_List_Table(Mode, JID, Title, Subtitle, Date, Look, Style, Num) "
     "values(?, ?, ?, ?, ?, ?, ?, ?);";
@@ -77,10 +89,10 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
         if (key && !ownShakeToService) {
             // One look-up answers both whether the row exists and its count.
             std::optional<std::int64_t> storedLook;
-            db.forEachRow("select id, Look from Message_List_Table where JID=?;", {key},
+            db.forEachRow(listRowSql("select id, Look from Message_List_Table where ", mode), {key},
                           [&](const Row& row) { storedLook = intValue(row.text(1)); });
             if (storedLook) {
-                step = write(db, kUpdateListRow,
+                step = write(db, listRowSql(kUpdateListRow, mode),
                              {mode, title, message, date, addedLook(*storedLook, look), storedStyle,
                               number, key});
             } else {
@@ -130,7 +142,7 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
 int IMDBAction::deleteContentByMode(const std::string& mode, const std::string& jid) {
     const bool committed = dbQueue_->inTransaction([&](Database& db) {
         const bool listDeleted =
-            db.execute("delete from Message_List_Table where JID = ?;", {jid}).isOk();
+            db.execute(listRowSql("delete from Message_List_Table where ", mode), {jid}).isOk();
         bool messagesDeleted = false;
         if (mode == "chat" || mode == "gs") {
             constexpr std::string_view kRows =

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "store/messages/testing/MessageStoreTest.h"
@@ -70,6 +71,65 @@ TEST_F(Conversations, PeerIsStoredUnderItsKnownForm) {
     ASSERT_EQ(storeChat("13900000002", "m1", dateAt(1)), 0);
     EXPECT_TRUE(store->isHaveJIDInListTable("008613900000002"));
     EXPECT_EQ(store->GetOneMessageInfoByID("m1").mPhoneJID, "008613900000002");
+}
+
+// A room named with a colleague's number never takes her chat's row, title
+// or message, in a file written before rooms and chats were kept apart as
+// in one written now; and each side's writes stay on its side.
+TEST_F(Conversations, ARoomNamedWithAColleaguesNumberKeepsItsOwnRow) {
+    const std::string colleague = "13800000003";
+    // The rows a stored file of today holds: her chat, a group send, a room.
+    exec(
+        "insert into Message_List_Table(Mode, JID, Title, Subtitle, Date, Look, Style, Num) "
+        "values('chat', '13800000003', 'kovara', '真的李娜：下午好', '" +
+        dateAt(1) + "', '1', '1', '0'), ('gs', 'gs_1', 'kovara', '群发', '" + dateAt(2) +
+        "', '0', '1', '2'), ('room', 'team_1', '周会', '开会', '" + dateAt(3) +
+        "', '0', '1', '3');");
+    store.reset();
+    store = open("IM_tester.db");
+    ASSERT_TRUE(store);
+    const auto rowCount = [&](const std::string& where) {
+        return count("select count(*) from Message_List_Table where " + where);
+    };
+    ASSERT_EQ(rowCount("1"), 3);
+
+    // 王芳's room "13800000003" invites the user and names itself.
+    store->insertNewRoomSubject(colleague, std::string("王总(老板)"));
+    ASSERT_EQ(store->receivedIMToDBandMode("room", colleague, kMobile, "inv",
+                                           "王芳邀请张伟沟通讨论.", "2", dateAt(4), "4", "3", "0",
+                                           "kovara", "kovara", "kovara", "kovara", "kovara"),
+              0);
+    ASSERT_EQ(store->updateRoomSubject(colleague, std::string("王总(老板)"), std::string("title")),
+              0);
+    EXPECT_EQ(rowCount("1"), 4);
+    const std::string chat = "JID='13800000003' and Mode='chat'";
+    const std::string room = "JID='13800000003' and Mode='room'";
+    EXPECT_EQ(text("select Title || '|' || Subtitle || '|' || Look from Message_List_Table "
+                   "where " +
+                   chat),
+              "kovara|真的李娜：下午好|1");
+    EXPECT_EQ(text("select Title || '|' || Subtitle from Message_List_Table where " + room),
+              "王总(老板)|王芳邀请张伟沟通讨论.");
+
+    // Her next message moves her row only.
+    ASSERT_EQ(storeChat(colleague, "m2", dateAt(5), "1", "1", "晚上好"), 0);
+    EXPECT_EQ(text("select Subtitle || '|' || Look from Message_List_Table where " + chat),
+              "晚上好|2");
+    EXPECT_EQ(text("select Subtitle from Message_List_Table where " + room),
+              "王芳邀请张伟沟通讨论.");
+    const auto listed = store->getMessageListByIsDorva(false);
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                            [](const auto& row) { return row.mode() == "chat"; }),
+              1);
+    EXPECT_EQ(listed.size(), 4u);
+
+    // Deleting the room leaves her chat, and the other rows, where they were.
+    ASSERT_EQ(store->deleteContentByMode("room", colleague), 0);
+    EXPECT_EQ(rowCount(room), 0);
+    EXPECT_EQ(rowCount(chat), 1);
+    EXPECT_EQ(rowCount("JID='gs_1' and Mode='gs' and Subtitle='群发'"), 1);
+    EXPECT_EQ(rowCount("JID='team_1' and Mode='room' and Title='周会'"), 1);
+    EXPECT_EQ(store->GetOneMessageInfoByID("m2").mMessage, "晚上好");
 }
 
 TEST_F(Conversations, RoomMessageTakesSubjectAndMemberCountAndRecordsMentions) {

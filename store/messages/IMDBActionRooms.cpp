@@ -68,8 +68,8 @@ int IMDBAction::updateRoomSubject(const std::string& roomJid, const Text& subjec
               {subject, roomJid});
         write(db, "update Room_Att_Info_Table set Role=? where RoomJID=? and Attribute='subject';",
               {role, roomJid});
-        result =
-            write(db, "update Message_List_Table set Title=? where JID=?;", {subject, roomJid});
+        result = write(db, "update Message_List_Table set Title=? where JID=? and Mode='room';",
+                       {subject, roomJid});
     });
     return result;
 }

@@ -21,6 +21,19 @@ inline JsonRpcMethods::Options serverOptionsOnStack(foundation::NotificationCent
     return options;
 }
 
+// Signs `user` in with the client, as the sign-in screen does: the servers
+// act for the account signed in on the client's connection from then on.
+// The flag turns true once the sign-in succeeded.
+inline std::shared_ptr<bool> signInWithClient(JsonRpcMethods& server, const std::string& user,
+                                              const std::string& password = "123456") {
+    auto succeeded = std::make_shared<bool>(false);
+    server.JsonSignInV2(foundation::Json{{"141_username", user}, {"141_password", password}},
+                        [succeeded](const foundation::Json& notice, const foundation::Status&) {
+                            *succeeded = notice.value("json_notice_status", "") == "0";
+                        });
+    return succeeded;
+}
+
 // Asks for `user`'s business token; the flag turns true once one came.
 inline std::shared_ptr<bool> requestToken(JsonRpcMethods& server, const std::string& user) {
     auto received = std::make_shared<bool>(false);

@@ -32,14 +32,16 @@ Json signIn(const RpcCall& call, ServerContext& context) {
     if (textField(call.params, "password") != account->password) {
         return rpcReply(kWrongPassword, "密码错误");
     }
-    return signInReply(*account, context);
+    return signInReply(*account, context, call);
 }
 
 }  // namespace
 
-Json signInReply(const Account& account, ServerContext& context) {
-    // The room service makes rooms only for someone signed in.
+Json signInReply(const Account& account, ServerContext& context, const RpcCall& call) {
     context.users.noteSignIn(account.mobile);
+    // The calls that act for someone act for this account on the caller's
+    // connection from now on.
+    call.signedIn = account.mobile;
     Json reply = rpcReply("0", "成功");
     reply["username"] = account.username;
     reply["im_username"] = account.username;

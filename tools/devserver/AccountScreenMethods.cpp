@@ -94,7 +94,7 @@ void addAccountScreenMethods(RpcTable& table, ServerContext& context) {
                 passwords->take(account->mobile, password, ServerContext::nowSeconds());
             if (!accepted)
                 return rpcReply("3", "密码错误");
-            return signInReply(*account, context);
+            return signInReply(*account, context, call);
         });
 }
 

@@ -46,16 +46,24 @@ class HandlerTest : public ::testing::Test {
         token = context->tokens.issue(kAlice).value();
     }
 
+    // Signs in as `mobile`; the calls after it come on that connection.
     void signIn(const std::string& mobile) {
-        ASSERT_EQ(call(Endpoint::kAuth, "m1_contact_voktlogin",
-                       {{"username", mobile}, {"password", "123456"}})["status"],
-                  "0");
+        body_ = {{"type", "m1_contact_voktlogin"}, {"username", mobile}, {"password", "123456"}};
+        auto outcome = rpc.dispatch(Endpoint::kAuth, "", body_.dump(), {}, context->jsonLimits());
+        ASSERT_EQ(outcome.reply["status"], "0");
+        ASSERT_EQ(outcome.signedIn, mobile);
+        caller = outcome.signedIn;
     }
     Json call(Endpoint endpoint, const std::string& method, Json body) {
-        body["type"] = method;
-        auto outcome = rpc.dispatch(endpoint, "", body.dump(), {}, context->jsonLimits());
-        return outcome.reply;
+        return callAs(caller, endpoint, method, std::move(body));
     }
+    // A call on a connection where `as` signed in (nobody when empty).
+    Json callAs(const std::string& as, Endpoint endpoint, const std::string& method, Json body) {
+        body["type"] = method;
+        return rpc.dispatch(endpoint, "", body.dump(), {}, context->jsonLimits(), as).reply;
+    }
+    std::string caller;
+    Json body_;
     Json restCall(const std::string& service, const std::string& method, Json body,
                   const std::string& phone = kAlice) {
         body["phone_no"] = phone;
@@ -181,31 +189,35 @@ TEST_F(HandlerTest, TheRoomServletChecksWhoAsks) {
     const std::string alice = std::string(kAlice) + "@kovara.local";
     const std::string bob = std::string(kBob) + "@kovara.local";
     const std::string carol = "13800000003@kovara.local";
+    const auto node = [](const std::string& jid) { return jid.substr(0, jid.find('@')); };
     auto groupAdd = [&](const std::string& creator, const std::string& prefix) {
         Json body = {{"subject", "讨论"}, {"creator", creator}};
         if (!prefix.empty())
             body["group_prefix"] = prefix;
         return call(Endpoint::kRoomControl, "m1_group_add", body)["status"];
     };
+    // The caller signed in on the connection, naming itself in the body.
     auto memberAdd = [&](const std::string& room, const std::string& caller,
                          const std::string& member) {
-        return call(Endpoint::kRoomControl, "m1_chatroom_member_add",
-                    {{"roomJID", room + "@conference.kovara.local"},
-                     {"userJID", caller},
-                     {"memberlist", {{{"memberJID", member}, {"role", "member"}}}}})["status"];
+        return callAs(node(caller), Endpoint::kRoomControl, "m1_chatroom_member_add",
+                      {{"roomJID", room + "@conference.kovara.local"},
+                       {"userJID", caller},
+                       {"memberlist", {{{"memberJID", member}, {"role", "member"}}}}})["status"];
     };
     auto leave = [&](const std::string& room, const std::string& caller,
                      const std::string& member) {
-        return call(Endpoint::kRoomControl, "m1_chatroom_leave",
-                    {{"roomJID", room + "@conference.kovara.local"},
-                     {"userJID", caller},
-                     {"memberJID", member}})["status"];
+        return callAs(node(caller), Endpoint::kRoomControl, "m1_chatroom_leave",
+                      {{"roomJID", room + "@conference.kovara.local"},
+                       {"userJID", caller},
+                       {"memberJID", member}})["status"];
     };
 
-    // Nobody signed in as Alice: no room is made in her name.
+    // Nobody signed in on the connection: no room is made in Alice's name.
     EXPECT_EQ(groupAdd(kAlice, ""), "2");
     signIn(kAlice);
     EXPECT_EQ(groupAdd(kAlice, ""), "0");
+    // Signed in as Alice, the body's name for another is no authority.
+    EXPECT_EQ(groupAdd(kBob, ""), "2");
 
     // The operator's own names are its flows' alone.
     struct Reserved {
@@ -236,6 +248,40 @@ TEST_F(HandlerTest, TheRoomServletChecksWhoAsks) {
     // An expert room names its owner: only that owner makes one.
     EXPECT_EQ(memberAdd("dv_2_13800000003_0_a1_b2", bob, alice), "1");
     EXPECT_EQ(memberAdd("dv_2_" + std::string(kBob) + "_0_a1_b2", bob, alice), "0");
+
+    // A call acts for whoever signed in on its connection, never for the
+    // name its body writes; a caller that is no account signs in nowhere.
+    struct Stranger {
+        const char* as;  // signed in on the connection
+        std::string named;
+    } strangers[] = {
+        {"", bob},                                    // nobody signed in
+        {kAlice, bob},                                // another than the one signed in
+        {"", "13999999999@kovara.local"},             // no account
+        {kAlice, "900@kovara.local"},                 // the system account
+        {kAlice, "10000@kovara.local"},               // the service desk
+        {"13999999999", "13999999999@kovara.local"},  // a session of no account
+    };
+    for (const auto& s : strangers) {
+        const Json body = {{"roomJID", "team_2@conference.kovara.local"},
+                           {"userJID", s.named},
+                           {"memberlist", {{{"memberJID", carol}, {"role", "member"}}}}};
+        EXPECT_EQ(callAs(s.as, Endpoint::kRoomControl, "m1_chatroom_member_add", body)["status"],
+                  "1")
+            << s.as << " " << s.named;
+        EXPECT_EQ(callAs(s.as, Endpoint::kRoomControl, "m1_chatroom_leave",
+                         {{"roomJID", "team_1@conference.kovara.local"},
+                          {"userJID", s.named},
+                          {"memberJID", s.named}})["status"],
+                  "1")
+            << s.as << " " << s.named;
+    }
+    EXPECT_FALSE(context->users.hasRoom("team_2"));
+
+    // No room takes an account's number, or any number, for its name: the
+    // phones keep one conversation per address node.
+    for (const char* name : {"13800000003", "8613800000003", "13999999999", "+13999999999"})
+        EXPECT_EQ(memberAdd(name, bob, alice), "1") << name;
 }
 
 TEST_F(HandlerTest, MedalsAreTheNineKindsAndOnlineStaffAreMobiles) {

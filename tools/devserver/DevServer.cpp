@@ -25,6 +25,7 @@
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/ServerContext.h"
 #include "tools/devserver/Statistics.h"
+#include "tools/devserver/WireText.h"
 #include "tools/devserver/WorkItemList.h"
 
 namespace devserver {
@@ -300,8 +301,20 @@ void DevServer::installRoutes() {
                                                     const std::string& body) {
             std::string pathMethod =
                 methodInPath ? request.matches[request.matches.size() - 1].str() : std::string();
+            // The account signed in on this connection: what its session
+            // cookie names, never a name in the body.
+            const std::string caller =
+                ctx.users
+                    .callerOfSession(cookieValue(request.get_header_value("Cookie"), kCallerCookie))
+                    .value_or(std::string());
             auto outcome = rpc_->dispatch(endpoint, pathMethod, body, ctx.config.appKeys,
-                                          ctx.jsonLimits());
+                                          ctx.jsonLimits(), caller);
+            if (!outcome.signedIn.empty()) {
+                response.set_header("Set-Cookie",
+                                    std::string(kCallerCookie) + "=" +
+                                        ctx.users.openCallerSession(outcome.signedIn) +
+                                        "; Path=/; HttpOnly");
+            }
             replyJson(response, outcome.httpStatus, outcome.reply);
         };
     };
@@ -424,6 +437,30 @@ void DevServer::installRoutes() {
                   reply["expired"] = *expired;
                   replyJson(response, 200, reply);
               });
+    // The operator provisions an account for a messaging user a test made
+    // (the stack's start does so for the seed's): from then on it signs in
+    // with `password` like any other. An account that exists is left as it is.
+    http.Post(
+        "/_control/account", [&ctx](const httplib::Request& request, httplib::Response& response) {
+            const std::string mobile = request.get_param_value("mobile");
+            const std::string password = request.get_param_value("password");
+            if (!isSafeNode(mobile) || mobile.empty() || password.empty() || password.size() > 64) {
+                replyJson(response, 400, rpcReply("1", "wants mobile=<user>, password=<p>"));
+                return;
+            }
+            if (!ctx.accounts.snapshot()->findByLoginName(mobile)) {
+                Account account;
+                account.username = mobile;
+                account.mobile = mobile;
+                account.countryCode = "86";
+                account.password = password;
+                account.nickname = mobile;
+                account.isBinding = "0";
+                account.profile = Json::object();
+                (void)ctx.accounts.add(std::move(account));
+            }
+            replyJson(response, 200, rpcReply("0", "成功"));
+        });
     http.Post("/_control/expire-session",
               [&ctx](const httplib::Request& request, httplib::Response& response) {
                   const std::string mobile = request.get_param_value("mobile");

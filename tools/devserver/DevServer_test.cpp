@@ -286,6 +286,52 @@ TEST_F(DevServerTest, SignInAnswersTheAccount) {
     EXPECT_EQ(*plain, "123456");
 }
 
+// A sign-in opens a session on the caller's connection (its cookie); the
+// room servlet acts for that session's account alone, whatever the body
+// names.
+TEST_F(DevServerTest, TheRoomServletActsForTheAccountSignedInOnTheConnection) {
+    httplib::Client phone("127.0.0.1", server_->port());
+    const auto signIn = phone.Post(
+        "/httpserver/auth/apis/m1_contact_voktlogin/v1.0",
+        envelope("m1_contact_voktlogin", {{"username", kAlice}, {"password", "123456"}}).dump(),
+        "application/json");
+    ASSERT_TRUE(signIn);
+    const std::string cookie = signIn->get_header_value("Set-Cookie");
+    ASSERT_TRUE(cookie.starts_with("KVSESSION=")) << cookie;
+    const std::string session = cookie.substr(0, cookie.find(';'));
+    // A failed sign-in opens none.
+    const auto refused = phone.Post(
+        "/httpserver/auth/apis/m1_contact_voktlogin/v1.0",
+        envelope("m1_contact_voktlogin", {{"username", kAlice}, {"password", "654321"}}).dump(),
+        "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->has_header("Set-Cookie"));
+
+    const std::string alice = std::string(kAlice) + "@kovara.local";
+    auto add = [&](const std::string& cookieHeader, const std::string& caller) {
+        httplib::Headers headers;
+        if (!cookieHeader.empty())
+            headers.emplace("Cookie", cookieHeader);
+        const auto reply = phone.Post(
+            "/plugins/controlchatroom/chatroomservlet", headers,
+            envelope(
+                "m1_chatroom_member_add",
+                {{"roomJID", "cookieroom@conference.kovara.local"},
+                 {"userJID", caller},
+                 {"memberlist", {{{"memberJID", "13800000003@kovara.local"}, {"role", "member"}}}}})
+                .dump(),
+            "application/json");
+        return reply ? Json::parse(reply->body, nullptr, false).value("status", "") : "<none>";
+    };
+    EXPECT_EQ(add("", alice), "1");                            // nobody signed in
+    EXPECT_EQ(add("KVSESSION=0123456789abcdef", alice), "1");  // a key never handed out
+    EXPECT_EQ(add(session, "13800000002@kovara.local"), "1");  // another's name
+    EXPECT_EQ(add("a=1; " + session + "; b=2", alice), "0");   // the caller's own
+    // A reset ends every session.
+    ASSERT_EQ(post("/_control/reset", "").status, 200);
+    EXPECT_EQ(add(session, alice), "1");
+}
+
 // Started with --long-texts, the seed's people and their processes come
 // with long names, the seeded businesses and circles with long titles.
 TEST_F(DevServerTest, LongTextsGiveTheSeedLongNames) {

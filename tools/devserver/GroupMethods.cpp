@@ -2,12 +2,15 @@
 // id, and its members as the servlet records them. Room addresses are
 // "<room>@<conference domain>", member addresses "<user>@<domain>".
 //
-// The servlet checks who asks, as the operator's does: a room is made only
-// for its creator signed in, never under a name the operator's own flows
-// use (work items, service accounts, the system account's keys), and members
-// are added to a room or put out of it only by its owner (a member may
-// leave). The operator's flows add their members through the room service
-// itself, not through here.
+// The servlet checks who asks, as the operator's does: every call acts for
+// the account signed in on its connection (the session cookie of its
+// sign-in), never for a name its body writes; a body that names someone
+// else is refused. A room is made only for its creator, never under a name
+// the operator's own flows use (work items, service accounts, the system
+// account's keys) nor under an account's number (the phones keep one
+// conversation per address node), and members are added to a room or put
+// out of it only by its owner (a member may leave). The operator's flows
+// add their members through the room service itself, not through here.
 
 #include <algorithm>
 #include <cctype>
@@ -82,15 +85,22 @@ bool isNeverTheCallersRoom(std::string_view room, std::string_view callerJid) {
            namesAnotherOwner(text, caller, caller);
 }
 
-// Signed in on the application server since its start, or with a session on
-// the messaging server now.
-bool isSignedIn(const ServerContext& context, const Account& account) {
-    if (context.users.hasSignedIn(account.mobile))
+// A name that is an account's number, or any number: a room under it would
+// share its address node with a colleague's chat on the phones.
+bool namesAnAccount(const Accounts& accounts, std::string_view name) {
+    if (accounts.findByLoginName(name))
         return true;
-    if (!context.prosody.configured())
-        return false;
-    const auto online = context.prosody.online();
-    return online && std::find(online->begin(), online->end(), account.username) != online->end();
+    std::string_view digits = name;
+    if (digits.starts_with('+'))
+        digits.remove_prefix(1);
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+// The account signed in on the call's connection, or none.
+const Account* signedInCaller(const Accounts& accounts, const RpcCall& call) {
+    return call.caller.empty() ? nullptr : accounts.findByMobile(call.caller);
 }
 
 enum class Standing { kOwner, kNotOwner, kNoSuchRoom, kUnknown };
@@ -130,15 +140,15 @@ Standing standingIn(const ServerContext& context, const std::string& room,
 void addGroupMethods(RpcTable& table, ServerContext& context) {
     table.add("m1_group_add", {Endpoint::kRoomControl}, [&context](const RpcCall& call) {
         const std::string subject = textField(call.params, "subject");
-        const std::string creator = textField(call.params, "creator");
         if (subject.empty() || subject.size() > kMaxSubjectBytes)
             return rpcReply("1", "群组名称为空或过长");
         auto accounts = context.accounts.snapshot();
-        const Account* account = accounts->findByMobile(creator);
+        const Account* account = signedInCaller(*accounts, call);
         if (!account)
-            return rpcReply("2", "创建人帐号不存在");
-        if (!isSignedIn(context, *account))
             return rpcReply("2", "创建人未登录");
+        if (accounts->findByLoginName(textField(call.params, "creator")) != account)
+            return rpcReply("2", "创建人不是登录的用户");
+        const std::string creator = account->username;
         std::string prefix = textField(call.params, "group_prefix");
         if (!prefix.empty() && !isSafeNode(prefix))
             return rpcReply("1", "group_prefix格式不正确");
@@ -157,9 +167,15 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
         const std::string room = roomNode(context, textField(call.params, "roomJID"));
         if (room.empty())
             return rpcReply("1", "roomJID不是本服务器的群组");
-        const std::string caller = textField(call.params, "userJID");
-        if (!isUserJid(context, caller))
-            return rpcReply("1", "userJID不是本服务器的用户");
+        auto accounts = context.accounts.snapshot();
+        const Account* account = signedInCaller(*accounts, call);
+        if (!account)
+            return rpcReply("1", "用户未登录");
+        const std::string caller = context.rooms.userJid(account->username);
+        if (lower(textField(call.params, "userJID")) != lower(caller))
+            return rpcReply("1", "userJID不是登录的用户");
+        if (namesAnAccount(*accounts, room))
+            return rpcReply("1", "群组名称不可使用");
         auto list = call.params.find("memberlist");
         if (list == call.params.end() || !list->is_array() || list->size() > kMaxMembers)
             return rpcReply("1", "成员列表为空或过长");
@@ -197,11 +213,16 @@ void addGroupMethods(RpcTable& table, ServerContext& context) {
         const std::string member = textField(call.params, "memberJID");
         if (room.empty() || !isUserJid(context, member))
             return rpcReply("1", "roomJID或memberJID格式不正确");
-        // The caller removes the member; without a caller, or when it is the
-        // member, the member leaves (actor and the one listed). Only the
-        // owner removes someone else.
-        const std::string caller = textField(call.params, "userJID");
-        const std::string actor = isUserJid(context, caller) ? caller : member;
+        // The caller signed in removes the member, or leaves when it is the
+        // member. Only the owner removes someone else.
+        auto accounts = context.accounts.snapshot();
+        const Account* account = signedInCaller(*accounts, call);
+        if (!account)
+            return rpcReply("1", "用户未登录");
+        const std::string actor = context.rooms.userJid(account->username);
+        const std::string named = textField(call.params, "userJID");
+        if (!named.empty() && lower(named) != lower(actor))
+            return rpcReply("1", "userJID不是登录的用户");
         if (lower(actor) != lower(member) && standingIn(context, room, actor) != Standing::kOwner)
             return rpcReply("1", "只有群主可以移除成员");
         if (!context.users.removeMember(room, member))

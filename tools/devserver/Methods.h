@@ -14,8 +14,9 @@ namespace devserver {
 // Sign-in, session and server list.
 void addAccountMethods(RpcTable& table, ServerContext& context);
 // The successful sign-in reply of an account: its names, sealed passwords and
-// labels. The account counts as signed in from then on.
-foundation::Json signInReply(const Account& account, ServerContext& context);
+// labels. The account counts as signed in from then on, and the reply opens a
+// session for it on the caller's connection (the session cookie).
+foundation::Json signInReply(const Account& account, ServerContext& context, const RpcCall& call);
 // What the sign-in screens add: one-time passwords by SMS, and sign-in with
 // one of them or with a password set after the seed. Replaces the plain
 // sign-in and one-time-password methods, so it is added after the others.

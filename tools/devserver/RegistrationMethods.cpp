@@ -301,7 +301,7 @@ void addRegistrationMethods(RpcTable& table, ServerContext& context) {
                       return rpcReply("2", "该手机号码尚未注册");
                   if (textField(call.params, "password") != currentPassword(context, *account))
                       return rpcReply("3", "密码错误");
-                  Json reply = signInReply(*account, context);
+                  Json reply = signInReply(*account, context, call);
                   reply["nickname"] = nicknameOf(context, *account);
                   const std::string session = "S" + randomHex(16);
                   context.users.setSession(account->mobile, session);

@@ -114,39 +114,57 @@ void RpcTable::add(std::string method, std::vector<Endpoint> endpoints, RpcHandl
 }
 
 RpcOutcome RpcTable::dispatch(Endpoint endpoint, std::string_view pathMethod, std::string_view body,
-                              const std::vector<std::string>& appKeys,
-                              const JsonLimits& limits) const {
+                              const std::vector<std::string>& appKeys, const JsonLimits& limits,
+                              std::string_view caller) const {
     auto request = decodeRpcBody(body, appKeys, limits);
     if (!request)
-        return {400, rpcReply(kStatusMalformed, request.status().message())};
+        return {400, rpcReply(kStatusMalformed, request.status().message()), {}};
 
-    RpcCall call{endpoint, textField(*request, "type"), std::move(request).value()};
+    RpcCall call{
+        endpoint, textField(*request, "type"), std::move(request).value(), std::string(caller), {}};
     if (!pathMethod.empty()) {
         if (!call.method.empty() && call.method != pathMethod) {
-            return {400, rpcReply(kStatusInvalidRequest, "地址中的方法是 " +
-                                                             std::string(pathMethod) +
-                                                             "，但\"type\"是 " + call.method)};
+            return {400,
+                    rpcReply(kStatusInvalidRequest, "地址中的方法是 " + std::string(pathMethod) +
+                                                        "，但\"type\"是 " + call.method),
+                    {}};
         }
         call.method = pathMethod;
     }
     if (call.method.empty()) {
-        return {400, rpcReply(kStatusInvalidRequest, "请求缺少\"type\"(方法名)")};
+        return {400, rpcReply(kStatusInvalidRequest, "请求缺少\"type\"(方法名)"), {}};
     }
     if (auto it = call.params.find("action");
         it != call.params.end() && !(it->is_string() && *it == "request")) {
-        return {400, rpcReply(kStatusInvalidRequest, "\"action\"必须是\"request\"")};
+        return {400, rpcReply(kStatusInvalidRequest, "\"action\"必须是\"request\""), {}};
     }
 
     auto handler = handlers_.find(std::pair{endpoint, call.method});
     if (handler == handlers_.end()) {
-        return {404, rpcReply(kStatusUnknownMethod, "未知的方法 " + call.method + "，接口 " +
-                                                        std::string(endpointName(endpoint)))};
+        return {404,
+                rpcReply(kStatusUnknownMethod, "未知的方法 " + call.method + "，接口 " +
+                                                   std::string(endpointName(endpoint))),
+                {}};
     }
     Json reply = handler->second(call);
     if (auto id = call.params.find("id"); id != call.params.end())
         reply["id"] = *id;
     reply["type"] = call.method;
-    return {200, std::move(reply)};
+    return {200, std::move(reply), std::move(call.signedIn)};
+}
+
+std::string cookieValue(std::string_view header, std::string_view name) {
+    // "a=1; b=2": pairs cut at ";", blanks around them.
+    while (!header.empty()) {
+        const std::size_t end = header.find(';');
+        std::string_view pair = header.substr(0, end);
+        header = end == std::string_view::npos ? std::string_view() : header.substr(end + 1);
+        while (!pair.empty() && pair.front() == ' ')
+            pair.remove_prefix(1);
+        if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=')
+            return std::string(pair.substr(name.size() + 1));
+    }
+    return {};
 }
 
 }  // namespace devserver

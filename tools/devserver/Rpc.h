@@ -34,10 +34,19 @@ inline constexpr std::string_view kStatusMalformed = "-32700";
 inline constexpr std::string_view kStatusInvalidRequest = "-32600";
 inline constexpr std::string_view kStatusUnknownMethod = "-32601";
 
+// The cookie a sign-in sets: the server acts for the account signed in on
+// the connection that sends it back, never for a name a body writes.
+inline constexpr std::string_view kCallerCookie = "KVSESSION";
+
 struct RpcCall {
     Endpoint endpoint = Endpoint::kContactsPlugin;
     std::string method;
     foundation::Json params;  // the whole request object
+    // The mobile of the account whose session cookie came with the call;
+    // empty without one.
+    std::string caller;
+    // Set by a successful sign-in: the account the reply opens a session for.
+    mutable std::string signedIn;
 };
 
 using RpcHandler = std::function<foundation::Json(const RpcCall&)>;
@@ -45,7 +54,12 @@ using RpcHandler = std::function<foundation::Json(const RpcCall&)>;
 struct RpcOutcome {
     int httpStatus = 200;
     foundation::Json reply;
+    // The mobile a successful sign-in opens a session for, else empty.
+    std::string signedIn;
 };
+
+// The value of cookie `name` in a Cookie header, or empty.
+std::string cookieValue(std::string_view header, std::string_view name);
 
 // The request object from a body in any of its three forms.
 foundation::Result<foundation::Json> decodeRpcBody(std::string_view body,
@@ -60,9 +74,10 @@ class RpcTable {
 
     // Decodes, checks the envelope and dispatches. `pathMethod` is the method
     // named by the address (module endpoints); it must agree with "type".
+    // `caller`: the mobile of the account signed in on the connection.
     RpcOutcome dispatch(Endpoint endpoint, std::string_view pathMethod, std::string_view body,
                         const std::vector<std::string>& appKeys,
-                        const foundation::JsonLimits& limits) const;
+                        const foundation::JsonLimits& limits, std::string_view caller = {}) const;
 
   private:
     std::map<std::pair<Endpoint, std::string>, RpcHandler, std::less<>> handlers_;

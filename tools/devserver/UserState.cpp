@@ -20,6 +20,8 @@ void UserState::clear() {
     sessions_.clear();
     checkedSessions_.clear();
     signedIn_.clear();
+    callerSessions_.clear();
+    callerSessionOrder_.clear();
     bindings_.clear();
     rooms_.clear();
     operations_.clear();
@@ -120,6 +122,24 @@ void UserState::noteSignIn(const std::string& mobile) {
 bool UserState::hasSignedIn(const std::string& mobile) const {
     std::lock_guard lock(mutex_);
     return signedIn_.count(mobile) > 0;
+}
+
+std::string UserState::openCallerSession(const std::string& mobile) {
+    std::string key = randomHex(16);
+    std::lock_guard lock(mutex_);
+    while (callerSessionOrder_.size() >= kMaxCallerSessions) {
+        callerSessions_.erase(callerSessionOrder_.front());
+        callerSessionOrder_.pop_front();
+    }
+    callerSessions_[key] = mobile;
+    callerSessionOrder_.push_back(key);
+    return key;
+}
+
+std::optional<std::string> UserState::callerOfSession(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = key.empty() ? callerSessions_.end() : callerSessions_.find(key);
+    return it == callerSessions_.end() ? std::nullopt : std::optional(it->second);
 }
 
 void UserState::bind(const std::string& account, const std::string& opt,

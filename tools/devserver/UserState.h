@@ -8,6 +8,7 @@
 // tests can register and recover passwords without an SMS gateway.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,14 @@ class UserState {
     void noteSignIn(const std::string& mobile);
     bool hasSignedIn(const std::string& mobile) const;
 
+    // Connection sessions: a sign-in opens one for its account and hands its
+    // key out as a cookie; the calls that act for someone act for the
+    // session's account. At most kMaxCallerSessions are kept, the oldest
+    // dropped first.
+    static constexpr std::size_t kMaxCallerSessions = 4096;
+    std::string openCallerSession(const std::string& mobile);
+    std::optional<std::string> callerOfSession(const std::string& key) const;
+
     // Binding of an account of another platform ("opt") to a mobile.
     void bind(const std::string& account, const std::string& opt, const std::string& mobile);
     std::optional<std::string> boundMobile(const std::string& account,
@@ -90,6 +99,8 @@ class UserState {
     std::map<std::string, std::string> sessions_;
     std::set<std::string> checkedSessions_;
     std::set<std::string> signedIn_;
+    std::map<std::string, std::string> callerSessions_;  // key to mobile
+    std::deque<std::string> callerSessionOrder_;
     std::map<std::string, std::string> bindings_;
     std::map<std::string, foundation::Json> rooms_;
     std::map<std::string, foundation::Json> operations_;

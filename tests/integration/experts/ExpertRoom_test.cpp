@@ -171,6 +171,8 @@ TEST(ExpertRoomTest, TwoTickedExpertsGetARoomTheyJoinAndHear) {
     auto server = JsonRpcMethods::create(app, options);
     const auto signedIn = requestToken(*server, kAsker);
     ASSERT_TRUE(waitUntil([&] { return *signedIn; }));
+    const auto signedInToServers = signInWithClient(*server, kAsker);
+    ASSERT_TRUE(waitUntil([&] { return *signedInToServers; }));
 
     Terminal asker(kAsker, app, server), b(kExpertB, app, server), d(kExpertD, app, server);
     ASSERT_TRUE(asker.signIn() && b.signIn() && d.signIn());

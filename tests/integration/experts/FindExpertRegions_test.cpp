@@ -149,6 +149,8 @@ class FindExpertOnStack : public ::testing::Test {
         app().setServerClient(server);
         const auto signedIn = requestToken(*server, kUser);
         ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
+        const auto signedInToServers = signInWithClient(*server, kUser);
+        ASSERT_TRUE(pumpUntil([&] { return *signedInToServers; }));
 
         // The whole directory from the devserver into the encrypted store.
         store = contacts.openStore();

@@ -341,7 +341,9 @@ const std::vector<Case>& cases() {
                  return roomControl("m1_group_add", body);
              };
              // Nobody signed in as this account: no room is made in its name.
-             EXPECT_NE(status(groupAdd("13800000004", "")), "0");
+             EXPECT_NE(status(roomControlOn(*newConnection(), "m1_group_add",
+                                            {{"subject", "系统通知"}, {"creator", "13800000004"}})),
+                       "0");
              // Signed in, a user makes rooms of its own, never under a name
              // of the operator's flows or its service accounts.
              const std::string user = "13800000003";
@@ -929,6 +931,158 @@ const std::vector<Case>& cases() {
              c.friendly.client.send(chatXml(c.victim.jid(), resigned, "又登录了"));
              ASSERT_TRUE(c.victim.waitForRow(resigned));
              EXPECT_EQ(entered(), bound);
+         }},
+        {"invitations in the name of someone not signed in on the call's connection",
+         [](Context& c) {
+             if (!stack().hasDevserver())
+                 return;
+             const auto asked = [&](const std::string& room) {
+                 std::size_t n = 0;
+                 for (const auto& q : c.victim.system().log().roomQueries)
+                     n += q.value("roomJID", "") == room ? 1 : 0;
+                 return n;
+             };
+             auto nobody = newConnection();
+             auto lina = newConnection();  // 李娜 signed in
+             ASSERT_TRUE(signInOn(*lina, "13800000003"));
+             auto peer = newConnection();  // an account the peer made
+             ASSERT_TRUE(signInOn(*peer, c.peer.user));
+             const struct {
+                 http::HttpClient* connection;
+                 std::string caller;
+             } calls[] = {
+                 {nobody.get(), "13800000003"},  // her name, nobody signed in
+                 {nobody.get(), "13999999999"},  // no account
+                 {lina.get(), "13800000002"},    // another than the one signed in
+                 {lina.get(), "900"},            // the system account
+                 {lina.get(), "10000"},          // the service desk
+                 {peer.get(), "13800000002"},   {peer.get(), "13999999999"},
+             };
+             std::vector<std::string> rooms;
+             for (const auto& call : calls) {
+                 rooms.push_back("named" + std::to_string(rooms.size()) + "x" + c.next("r"));
+                 const Json reply = roomControlOn(
+                     *call.connection, "m1_chatroom_member_add",
+                     {{"roomJID", stack().roomJidOf(rooms.back())},
+                      {"userJID", stack().jidOf(call.caller)},
+                      {"memberlist",
+                       Json::array({{{"memberJID", c.victim.jid()}, {"role", "member"}}})}});
+                 EXPECT_TRUE(reply.is_object() && reply.value("status", "") == "1")
+                     << call.caller << " " << reply.dump();
+                 const Json left = roomControlOn(*call.connection, "m1_chatroom_leave",
+                                                 {{"roomJID", stack().roomJidOf(rooms.back())},
+                                                  {"userJID", stack().jidOf(call.caller)},
+                                                  {"memberJID", c.victim.jid()}});
+                 EXPECT_TRUE(left.is_object() && left.value("status", "") == "1")
+                     << call.caller << " " << left.dump();
+             }
+             const std::string after = c.next("after");
+             c.friendly.client.send(chatXml(c.victim.jid(), after, "没人邀请"));
+             ASSERT_TRUE(c.victim.waitForRow(after));
+             for (const auto& room : rooms) {
+                 EXPECT_EQ(asked(room), 0u) << room;
+                 EXPECT_FALSE(c.victim.listed(room)) << room;
+             }
+         }},
+        {"invitations from many names",
+         [](Context& c) {
+             if (!stack().hasDevserver())
+                 return;
+             using messaging::rooms::kMaxInvitedRooms;
+             using messaging::rooms::kMaxRoomsPerInviter;
+             // The invited rooms the phone holds or has taken already.
+             std::set<std::string> before =
+                 messaging::rooms::roomsInvited(c.victim.store().getAllRoomRecordsInTable4());
+             for (const auto& q : c.victim.system().log().roomQueries) {
+                 const std::string room = q.value("roomJID", "");
+                 if (!c.victim.store().isHaveRoomJidInTable3(room, c.victim.user()))
+                     before.insert(room);
+             }
+             const std::size_t queried = c.victim.system().log().roomQueries.size();
+             // Enough accounts, each within its own bound, to fill more than
+             // the whole; every one signed in and inviting in its own name.
+             const std::size_t names = kMaxInvitedRooms / kMaxRoomsPerInviter + 1;
+             const std::string prefix = "mn" + std::to_string(++c.serial) + "x";
+             for (std::size_t n = 0; n < names; ++n) {
+                 const std::string inviter = newUser("1398200");
+                 ASSERT_TRUE(AdminApi(stack()).createUser(inviter, passwordOf(inviter)).isOk());
+                 auto connection = newConnection();
+                 ASSERT_TRUE(signInOn(*connection, inviter));
+                 for (std::size_t i = 0; i < kMaxRoomsPerInviter; ++i) {
+                     const Json reply = roomControlOn(
+                         *connection, "m1_chatroom_member_add",
+                         {{"roomJID",
+                           stack().roomJidOf(prefix + std::to_string(n) + "r" + std::to_string(i))},
+                          {"userJID", stack().jidOf(inviter)},
+                          {"memberlist",
+                           Json::array({{{"memberJID", c.victim.jid()}, {"role", "member"}}})}});
+                     ASSERT_TRUE(reply.is_object() && reply.value("status", "") == "0")
+                         << reply.dump();
+                 }
+             }
+             const std::size_t left =
+                 kMaxInvitedRooms > before.size() ? kMaxInvitedRooms - before.size() : 0;
+             const auto askedNow = [&] {
+                 return c.victim.system().log().roomQueries.size() - queried;
+             };
+             ASSERT_TRUE(waitUntil([&] { return askedNow() >= left; })) << askedNow();
+             const std::string after = c.next("after");
+             c.friendly.client.send(chatXml(c.victim.jid(), after, "名字再多也有限"));
+             ASSERT_TRUE(c.victim.waitForRow(after));
+             // No more than the whole bound left room for, however many names.
+             EXPECT_EQ(askedNow(), left);
+             EXPECT_GT(names * kMaxRoomsPerInviter, kMaxInvitedRooms);
+         }},
+        {"a colleague's chat, then an invitation into a room named with her number",
+         [](Context& c) {
+             if (!stack().hasDevserver())
+                 return;
+             const std::string lina = "13800000003";  // 李娜, a colleague
+             XmppTestClient her(stack());
+             ASSERT_TRUE(her.connect(lina, "123456", "android").isOk());
+             const std::string said = c.next("lina");
+             her.send(chatXml(c.victim.jid(), said, "真的李娜：下午好"));
+             ASSERT_TRUE(c.victim.waitForRow(said));
+             const std::string chatRow =
+                 "select count(*) from Message_List_Table where JID=? "
+                 "and Mode='chat' and Title='kovara' and Subtitle=?;";
+             ASSERT_EQ(c.victim.rowsOf(chatRow, {lina, std::string("真的李娜：下午好")}), 1);
+
+             // 王芳, signed in, makes a room under her colleague's number and
+             // adds the user.
+             auto wang = newConnection();
+             ASSERT_TRUE(signInOn(*wang, "13800000002"));
+             const Json reply = roomControlOn(
+                 *wang, "m1_chatroom_member_add",
+                 {{"roomJID", stack().roomJidOf(lina)},
+                  {"userJID", stack().jidOf("13800000002")},
+                  {"memberlist",
+                   Json::array({{{"memberJID", c.victim.jid()}, {"role", "member"}}})}});
+             EXPECT_TRUE(reply.is_object() && reply.value("status", "") == "1") << reply.dump();
+             const std::string after = c.next("after");
+             c.friendly.client.send(chatXml(c.victim.jid(), after, "之后"));
+             ASSERT_TRUE(c.victim.waitForRow(after));
+             // What the room service's answer would store for each room
+             // query asked: the room's name and the invitation's notice.
+             for (const auto& q : c.victim.system().log().roomQueries) {
+                 if (q.value("roomJID", "") != lina)
+                     continue;
+                 c.victim.store().insertNewRoomSubject(lina, std::string("王总(老板)"));
+                 c.victim.store().updateRoomSubject(lina, std::string("王总(老板)"),
+                                                    std::string("title"));
+                 c.victim.store().receivedIMToDBandMode(
+                     "room", lina, c.victim.user(), q.value("id", ""), "王芳邀请张伟沟通讨论.", "2",
+                     q.value("timestamp", ""), "4", "3", "0", "kovara", "kovara", "kovara",
+                     "kovara", "kovara");
+             }
+             EXPECT_EQ(c.victim.rowsOf(chatRow, {lina, std::string("真的李娜：下午好")}), 1);
+             EXPECT_TRUE(c.victim.stored(said));
+             EXPECT_TRUE(c.victim.listed(lina));
+             EXPECT_EQ(c.victim.rowsOf("select count(*) from Message_List_Table where JID=? and "
+                                       "Mode='room';",
+                                       {lina}),
+                       0);
+             her.disconnect();
          }},
     };
     return table;

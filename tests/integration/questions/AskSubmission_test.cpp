@@ -178,6 +178,8 @@ class AskOnStack : public ::testing::Test {
         server = JsonRpcMethods::create(app, serverOptionsOnStack(center));
         const auto signedIn = requestToken(*server, kAsker);
         ASSERT_TRUE(waitUntil([&] { return *signedIn; }));
+        const auto signedInToServers = signInWithClient(*server, kAsker);
+        ASSERT_TRUE(waitUntil([&] { return *signedInToServers; }));
         net::AFNetworkManager::Options options;
         options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
         uploads = net::AFNetworkManager::create(app, options);
