@@ -301,7 +301,8 @@ void XMPPDelegate::didAuthenticate() {
     }
     noTlsTold_.store(false);
     resetToneState();
-    (void)stream_->send(roster_.fetchRequest());
+    // The whole roster comes in one result, read with a bound of its own.
+    (void)stream_->sendAwaitingLargeResult(roster_.fetchRequest(), XMPPRoster::kMaxFetchBytes);
     gotoQueryAllMessageStatus();
     goOnline();
     extensions_->didAuthenticate();
