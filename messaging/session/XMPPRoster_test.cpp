@@ -13,8 +13,8 @@ namespace {
 
 using xmpp::Element;
 
-Element parse(const std::string& xml) {
-    auto e = Element::parse(xml);
+Element parse(const std::string& xml, const xmpp::ParseLimits& limits = {}) {
+    auto e = Element::parse(xml, limits);
     EXPECT_TRUE(e.isOk()) << xml;
     return e.isOk() ? *e : Element();
 }
@@ -144,7 +144,8 @@ TEST_F(RosterTest, AFetchOfTenThousandItemsIsKeptWhole) {
                                "'><query xmlns='jabber:iq:roster'>" + items + "</query></iq>";
     // Within the bound the stream reads it with.
     EXPECT_LT(result.size(), XMPPRoster::kMaxFetchBytes);
-    ASSERT_TRUE(roster.handleIq(parse(result), own, reply));
+    // Read here as the stream reads it: whole, however many elements.
+    ASSERT_TRUE(roster.handleIq(parse(result, {result.size(), 32, 100000}), own, reply));
     ASSERT_EQ(roster.items().size(), XMPPRoster::kMaxItems);
     EXPECT_TRUE(roster.isKnown("139000019999@kovara.local"));
     XMPPRoster again;
