@@ -392,6 +392,10 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
         if (auto prompts = app.userPrompts())
             prompts->showAlert({title, message, button, {}, 0}, nullptr);
     };
+    engine.dismissAlert = [&app](const std::string& title, const std::string& message) {
+        if (auto window = std::dynamic_pointer_cast<WindowUserPrompts>(app.userPrompts()))
+            window->dismissAlert(title, message);
+    };
     messaging::XMPPDelegate::Dependencies dependencies;
     dependencies.services = std::make_shared<messaging::AppEngineServices>(app, std::move(engine));
     auto roomSync = std::make_shared<RoomSync>();

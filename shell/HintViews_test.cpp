@@ -73,6 +73,27 @@ TEST_F(HintViews, ASecondHintAlertReplacesTheFirst) {
     ui.advance(1);
 }
 
+// An alert whose cause has ended goes by itself: only the one with that
+// title and message, with no button's answer.
+TEST_F(HintViews, AnAlertIsTakenAwayByItsTitleAndMessage) {
+    AppTestEnvironment env;
+    ui::AlertWindow::shared().reset();
+    auto prompts = WindowUserPrompts::create();
+    int answered = 0;
+    prompts->showAlert({"提示", "被占用", "确定", {}, 0}, [&](int) { ++answered; });
+    prompts->showAlert({"提示", "别的", "确定", {}, 0}, nullptr);
+    ui.runMain();
+    ASSERT_EQ(ui::AlertWindow::shared().overlays().size(), 2u);
+    prompts->dismissAlert("提示", "没有这条");
+    prompts->dismissAlert("提示", "被占用");
+    ui.runMain();
+    ui.advance(1);
+    const auto& left = ui::AlertWindow::shared().overlays();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<ui::AlertView>(left[0])->message(), "别的");
+    EXPECT_EQ(answered, 0);
+}
+
 TEST_F(HintViews, TheBarLookAndItsImageButtons) {
     ui::NavigationBar bar;
     hintviews::setNavigationBGImage(bar);

@@ -1,6 +1,7 @@
 #include "shell/WindowUserPrompts.h"
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/AlertWindow.h"
 #include "platform/ui/Alive.h"
 #include "shell/AppDelegate.h"
 #include "shell/HintViews.h"
@@ -64,6 +65,19 @@ void WindowUserPrompts::show(const AlertRequest& request, ButtonHandler handler)
     if (request.tag == hintviews::kHintAlertTag)
         hintAlert_ = alert;
     alert->show();
+}
+
+void WindowUserPrompts::dismissAlert(const std::string& title, const std::string& message) {
+    onMain([title, message] {
+        // Copied first: each dismissal takes its alert out of the list.
+        const auto overlays = ui::AlertWindow::shared().overlays();
+        for (const auto& overlay : overlays) {
+            auto alert = std::dynamic_pointer_cast<ui::AlertView>(overlay);
+            if (alert && alert->isVisible() && alert->title() == title &&
+                alert->message() == message)
+                alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), true);
+        }
+    });
 }
 
 ui::AlertView* WindowUserPrompts::visibleHintAlert() const {

@@ -19,6 +19,9 @@ class WindowUserPrompts : public UserPrompts,
     void showHint(const std::string& text) override;
     void appWaitingStart(const std::string& text) override;
     void appWaitingEnd() override;
+    // Takes away the alerts up with this title and message (their cause
+    // has ended) without a button's answer; none up: nothing.
+    void dismissAlert(const std::string& title, const std::string& message);
 
     // The hint alert on screen, if one is.
     ui::AlertView* visibleHintAlert() const;

@@ -308,6 +308,50 @@ TEST_F(ReceiveTest, NoStoreADamagedOneOrOneThatCannotWriteLeavesTheMessageToTheS
     }
 }
 
+// The alert that another program holds the store goes by itself once the
+// store writes again; while the lock holds it stays, and a lock that comes
+// back later is told again.
+TEST_F(ReceiveTest, TheLockAlertGoesOnceTheStoreWritesAgain) {
+    rig.services().settings.host = "127.0.0.1";
+    rig.services().settings.port = 1;
+    rig.store().dbQueue().setBusyTimeout(20);
+    std::unique_ptr<store::Database> other;
+    const auto lock = [&] {
+        auto opened = store::Database::open(rig.storeFile());
+        ASSERT_TRUE(opened.isOk());
+        other = std::move(*opened);
+        ASSERT_TRUE(other->exec("begin immediate").isOk());
+    };
+    const auto unlock = [&] {
+        ASSERT_TRUE(other->exec("rollback").isOk());
+        other.reset();
+    };
+    lock();
+    rig.receive(chat(kPeer, "held1", "你好"));
+    ASSERT_EQ(rig.services().alerts().size(), 1u);
+    const std::string told = rig.services().alerts().back();
+    EXPECT_NE(told.find("被其他程序占用"), std::string::npos) << told;
+
+    clock->advance(XMPPDelegate::kBusyStoreProbeInterval);
+    rig.engine().xmppQueue()->sync([] {});
+    EXPECT_TRUE(rig.engine().isWaitingForStorage());
+    EXPECT_TRUE(rig.services().dismissedAlerts().empty());
+
+    unlock();
+    clock->advance(XMPPDelegate::kBusyStoreProbeInterval);
+    rig.engine().xmppQueue()->sync([] {});
+    EXPECT_FALSE(rig.engine().isWaitingForStorage());
+    EXPECT_EQ(rig.services().dismissedAlerts(), std::vector<std::string>{told});
+
+    rig.engine().disconnectXMPP();
+    lock();
+    rig.receive(chat(kPeer, "held2", "你好"));
+    unlock();
+    EXPECT_EQ(rig.services().alerts().size(), 2u);
+    EXPECT_FALSE(stored("held1"));
+    EXPECT_FALSE(stored("held2"));
+}
+
 // A row the store refuses for what it says is dropped as handled: a
 // malformed notice never holds the session. Only a write the store could
 // not make leaves the message to the server.

@@ -183,6 +183,11 @@ void AppEngineServices::showAlert(const std::string& title, const std::string& m
         settings_.showAlert(title, message, buttonTitle);
 }
 
+void AppEngineServices::dismissAlert(const std::string& title, const std::string& message) {
+    if (settings_.dismissAlert)
+        settings_.dismissAlert(title, message);
+}
+
 std::string AppEngineServices::getImageInfoPath() {
     return app_.getImageInfoPath();
 }

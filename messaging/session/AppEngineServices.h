@@ -19,6 +19,7 @@ class AppEngineServices : public EngineServices {
         // The badges of the application delegate.
         std::function<void(const std::string&, int, const std::string&)> changeBadgeMode;
         std::function<void(const std::string&, const std::string&, const std::string&)> showAlert;
+        std::function<void(const std::string&, const std::string&)> dismissAlert;
     };
 
     explicit AppEngineServices(MySingleton& app);
@@ -56,6 +57,7 @@ class AppEngineServices : public EngineServices {
                                              const std::string& desc) override;
     void showAlert(const std::string& title, const std::string& message,
                    const std::string& buttonTitle) override;
+    void dismissAlert(const std::string& title, const std::string& message) override;
 
     std::string getImageInfoPath() override;
     std::string getAvInfoPath() override;

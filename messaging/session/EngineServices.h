@@ -100,6 +100,9 @@ class EngineServices {
     // Shown on the main thread while the application is active.
     virtual void showAlert(const std::string& title, const std::string& message,
                            const std::string& buttonTitle) = 0;
+    // Takes away the alert showAlert showed with this title and message
+    // once its cause has ended; nothing when none shows any more.
+    virtual void dismissAlert(const std::string& title, const std::string& message) = 0;
 
     // --- Files ---
     virtual std::string getImageInfoPath() = 0;

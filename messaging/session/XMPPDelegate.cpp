@@ -21,7 +21,8 @@ namespace {
 constexpr const char* kMucUserNs = "http://jabber.org/protocol/muc#user";
 constexpr const char* kRosterFileName = "XMPPRoster.json";
 constexpr const char* kNoTlsTitle = "提示";
-constexpr const char* kNoTlsText = "服务器没有提供加密连接,账号和密码未发送,暂时无法登录消息服务器。请联系管理员。";
+constexpr const char* kNoTlsText =
+    "服务器没有提供加密连接,账号和密码未发送,暂时无法登录消息服务器。请联系管理员。";
 constexpr const char* kNoTlsButton = "确定";
 
 std::mutex& sharedMutex() {
@@ -237,6 +238,10 @@ void XMPPDelegate::disconnectXMPP() {
 
 void XMPPDelegate::finishForExit() {
     exiting_ = true;
+    // What arrived and waits on the engine queue stays the server's (it was
+    // not acknowledged and comes again at the next sign-in): the exit does
+    // not wait behind a burst being stored.
+    stream_->stopTakingStanzas();
     {
         std::lock_guard lock(sessionMutex_);
         if (storageProbe_) {
@@ -245,10 +250,9 @@ void XMPPDelegate::finishForExit() {
         }
     }
     disconnectXMPP();
-    // Everything the stream hands over until it has closed is still taken
-    // in (a room's messages come only once): the close is awaited (the
-    // stream ends it within its own time-out), then every job it queued.
-    // After that no work of the engine runs. A stream or a job that never
+    // The close is awaited (the stream ends it within its own time-out),
+    // then every job it queued; stanzas among them are passed over. After
+    // that no work of the engine runs. A stream or a job that never
     // ends is the exit watchdog's to deal with.
     {
         std::unique_lock lock(exitMutex_);
@@ -301,7 +305,8 @@ void XMPPDelegate::didAuthenticate() {
     }
     noTlsTold_.store(false);
     resetToneState();
-    (void)stream_->send(roster_.fetchRequest());
+    // The whole roster comes in one result, read with a bound of its own.
+    (void)stream_->sendAwaitingLargeResult(roster_.fetchRequest(), XMPPRoster::kMaxFetchBytes);
     gotoQueryAllMessageStatus();
     goOnline();
     extensions_->didAuthenticate();

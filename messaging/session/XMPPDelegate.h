@@ -259,13 +259,16 @@ class XMPPDelegate final : public MessagingEngine,
     // A connect that found the stream closing: connect once it has closed.
     bool connectWhenClosed_ = false;  // guarded by sessionMutex_
     // Messages wait on the server until the store has room.
-    bool waitingForStorage_ = false;                            // guarded by sessionMutex_
+    bool waitingForStorage_ = false;                           // guarded by sessionMutex_
     std::shared_ptr<foundation::DispatchTimer> storageProbe_;  // guarded by sessionMutex_
     std::function<bool()> storageHasRoom_;
     std::atomic<std::uint64_t> storageFailures_{0};
     std::atomic<std::uint64_t> setAside_{0};
     // The user was told the store cannot keep messages; reset once a row is written.
     std::atomic<bool> storageFullTold_{false};
+    // What the user was told is another program's lock on the store; its
+    // alert is taken away once the store writes again.
+    std::atomic<bool> busyTold_{false};
     // The user was told the server offers no TLS; reset at the next sign-in.
     std::atomic<bool> noTlsTold_{false};
     // Set as the app ends: the stream's close is awaited (finishForExit).

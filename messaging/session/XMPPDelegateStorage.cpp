@@ -68,6 +68,7 @@ void XMPPDelegate::tellStorageTrouble(StorageTrouble trouble) {
         text = kStorageFullText;
     else if (trouble == StorageTrouble::kBusy)
         text = kStorageBusyText;
+    busyTold_.store(trouble == StorageTrouble::kBusy);
     services_->showAlert(kStorageTitle, text, kStorageButton);
 }
 
@@ -190,6 +191,12 @@ void XMPPDelegate::probeStorage() {
             storageProbe_->cancel();
             storageProbe_.reset();
         }
+    }
+    // The other program let the store go: its alert goes by itself, and a
+    // lock that comes back is told again.
+    if (busyTold_.exchange(false)) {
+        services_->dismissAlert(kStorageTitle, kStorageBusyText);
+        storageFullTold_.store(false);
     }
     debugTrace("xmpp: the store can keep messages again; connecting");
     connect();

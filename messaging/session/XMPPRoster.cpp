@@ -1,6 +1,10 @@
 #include "messaging/session/XMPPRoster.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <iostream>
 
 #include "messaging/body/Authority.h"
 #include "platform/foundation/FileManager.h"
@@ -14,8 +18,36 @@ using foundation::Json;
 
 namespace {
 
-// Roster files are small; anything larger was not written by us.
-constexpr std::uintmax_t kMaxFileBytes = 8 << 20;
+// The most a roster of kMaxItems fetched items takes as JSON (its text at
+// most twice its XML, and some 128 bytes of names an item); anything larger
+// was not written by us. The journal is rewritten into the file before it
+// grows past the file (or kMinJournalBytes).
+constexpr std::uintmax_t kMaxFileBytes =
+    2 * XMPPRoster::kMaxFetchBytes + XMPPRoster::kMaxItems * 128;
+constexpr std::uintmax_t kMinJournalBytes = 64 * 1024;
+
+std::string lineOf(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Appends `bytes` to `file`; false when not all of it was written.
+bool append(const std::filesystem::path& file, std::string_view bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return ::close(fd) == 0 && ok;
+}
 
 Json toJson(const RosterItem& item) {
     return Json{{"jid", item.jid},
@@ -65,18 +97,33 @@ void XMPPRoster::load(std::filesystem::path file) {
             }
         }
     }
-    auto text = foundation::files::readFile(file_, kMaxFileBytes);
-    if (!text.isOk())
-        return;
-    const Json stored = Json::parse(*text, nullptr, false);
-    if (!stored.is_array())
-        return;
-    for (const auto& value : stored) {
-        if (items_.size() >= kMaxItems)
-            break;
-        if (auto item = fromJson(value))
-            items_.push_back(std::move(*item));
+    savedBytes_ = journalBytes_ = 0;
+    if (auto text = foundation::files::readFile(file_, kMaxFileBytes); text.isOk()) {
+        savedBytes_ = text->size();
+        const Json stored = Json::parse(*text, nullptr, false);
+        if (stored.is_array()) {
+            for (const auto& value : stored) {
+                if (items_.size() >= kMaxItems)
+                    break;
+                if (auto item = fromJson(value))
+                    items_.push_back(std::move(*item));
+            }
+        }
     }
+    auto journal = foundation::files::readFile(journalFileLocked(), kMaxFileBytes);
+    if (!journal.isOk() || journal->empty())
+        return;
+    // Each whole line is one push, in order; a line cut short by an end
+    // amid its write is no push.
+    std::string_view rest = *journal;
+    for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+        const Json value = Json::parse(rest.substr(0, end), nullptr, false);
+        rest.remove_prefix(end + 1);
+        if (auto item = fromJson(value))
+            applyLocked(std::move(*item));
+    }
+    // Written whole again, so a cut line is never appended to.
+    saveLocked();
 }
 
 std::vector<RosterItem> XMPPRoster::items() const {
@@ -140,18 +187,30 @@ bool XMPPRoster::handleIq(const xmpp::Element& iq, const std::string& ownBareJid
             !authority::isOwnServerForRoster(from, ownBareJid))
             return false;
         awaitedFetchId_.clear();
-        if (type == "error")
-            return true;  // the saved roster stays
+        if (type == "error") {
+            // The saved roster stays; the stream's own error says a result
+            // that was too large to read.
+            std::string why = "the server refused";
+            if (const auto* error = iq.child("error")) {
+                if (const auto* text = error->child("text"))
+                    why = text->text();
+            }
+            std::cerr << "vesko: the roster was not fetched (" << why << "); the saved one stays\n";
+            return true;
+        }
     }
     if (type == "result") {
+        // A result without the roster (one that only says nothing changed)
+        // leaves the saved one as it is.
+        const auto* query = iq.child("query", kNamespace);
+        if (!query)
+            return true;
         std::vector<RosterItem> fetched;
-        if (const auto* query = iq.child("query", kNamespace)) {
-            for (const auto* element : query->childrenNamed("item")) {
-                if (fetched.size() >= kMaxItems)
-                    break;
-                if (auto item = readItem(*element); item && item->subscription != "remove")
-                    fetched.push_back(std::move(*item));
-            }
+        for (const auto* element : query->childrenNamed("item")) {
+            if (fetched.size() >= kMaxItems)
+                break;
+            if (auto item = readItem(*element); item && item->subscription != "remove")
+                fetched.push_back(std::move(*item));
         }
         std::lock_guard lock(mutex_);
         items_ = std::move(fetched);
@@ -170,17 +229,8 @@ bool XMPPRoster::handleIq(const xmpp::Element& iq, const std::string& ownBareJid
     if (elements.size() == 1) {
         if (auto item = readItem(*elements.front())) {
             std::lock_guard lock(mutex_);
-            auto it = std::find_if(items_.begin(), items_.end(),
-                                   [&](const RosterItem& i) { return i.jid == item->jid; });
-            if (item->subscription == "remove") {
-                if (it != items_.end())
-                    items_.erase(it);
-            } else if (it != items_.end()) {
-                *it = std::move(*item);
-            } else if (items_.size() < kMaxItems) {
-                items_.push_back(std::move(*item));
-            }
-            saveLocked();
+            applyLocked(*item);
+            journalLocked(*item);
         }
     }
     xmpp::Element result("iq");
@@ -192,10 +242,31 @@ bool XMPPRoster::handleIq(const xmpp::Element& iq, const std::string& ownBareJid
     return true;
 }
 
+void XMPPRoster::applyLocked(RosterItem item) {
+    auto it = std::find_if(items_.begin(), items_.end(),
+                           [&](const RosterItem& i) { return i.jid == item.jid; });
+    if (item.subscription == "remove") {
+        if (it != items_.end())
+            items_.erase(it);
+    } else if (it != items_.end()) {
+        *it = std::move(item);
+    } else if (items_.size() < kMaxItems) {
+        items_.push_back(std::move(item));
+    }
+}
+
 void XMPPRoster::clear() {
     std::lock_guard lock(mutex_);
     items_.clear();
     saveLocked();
+}
+
+std::filesystem::path XMPPRoster::journalFileLocked() const {
+    if (file_.empty())
+        return {};
+    std::filesystem::path journal = file_;
+    journal += ".journal";
+    return journal;
 }
 
 std::filesystem::path XMPPRoster::toldFileLocked() const {
@@ -220,15 +291,36 @@ bool XMPPRoster::noteRequestTold(const std::string& bareJid) {
     return true;
 }
 
-void XMPPRoster::saveLocked() const {
+void XMPPRoster::saveLocked() {
     if (file_.empty())
         return;
     Json all = Json::array();
     for (const auto& item : items_)
         all.push_back(toJson(item));
-    // A roster that cannot be written is fetched again at the next sign-in.
-    (void)foundation::files::writeAtomically(
-        file_, all.dump(-1, ' ', false, Json::error_handler_t::replace));
+    const std::string text = lineOf(all);
+    // The journal goes first: pushes older than the file must never be read
+    // over it. A roster that cannot be written is fetched again at the next
+    // sign-in.
+    (void)foundation::files::remove(journalFileLocked());
+    journalBytes_ = 0;
+    if (foundation::files::writeAtomically(file_, text).isOk())
+        savedBytes_ = text.size();
+}
+
+void XMPPRoster::journalLocked(const RosterItem& pushed) {
+    if (file_.empty())
+        return;
+    const std::string line = lineOf(toJson(pushed)) + "\n";
+    if (journalBytes_ + line.size() > std::max(savedBytes_, kMinJournalBytes)) {
+        saveLocked();
+        return;
+    }
+    if (append(journalFileLocked(), line)) {
+        journalBytes_ += line.size();
+    } else {
+        // What part of the line went is unknown: the whole roster is written instead.
+        saveLocked();
+    }
 }
 
 }  // namespace messaging

@@ -4,6 +4,12 @@
 // that it is known before the fetch answers. It tells known contacts (whose
 // subscription requests are accepted by themselves) from unknown ones.
 //
+// The file holds the whole roster (a JSON array of items); each push since
+// it was written is a line appended to a journal beside it (the file's name
+// and ".journal"), read over the file at load. The file is written again
+// once the journal outgrows it, so a push costs writes in proportion to
+// itself, not to the roster.
+//
 // Thread-safe; the engine feeds it from its queue.
 
 #include <filesystem>
@@ -34,6 +40,10 @@ class XMPPRoster {
     static constexpr const char* kFetchIdPrefix = "roster_fetch_";
     // At most this many items are kept; a larger roster is cut.
     static constexpr std::size_t kMaxItems = 10000;
+    // The bound of the fetch's result: kMaxItems items of some 400 bytes
+    // (three times an ordinary one), far above a stanza's bound. Beyond it
+    // the result is skipped as it comes and the saved roster stays.
+    static constexpr std::size_t kMaxFetchBytes = 4 << 20;
 
     // Reads the file when there is one; a broken file counts as an empty roster.
     void load(std::filesystem::path file);
@@ -48,7 +58,8 @@ class XMPPRoster {
     // now on (an earlier fetch's answer no longer counts).
     xmpp::Element fetchRequest();
     // Handles a roster IQ: the answer to the fetch (replaces the items) or a
-    // push from the server (changes one item). Both count only from our own
+    // push from the server (changes one item); an error answer (the stream's
+    // own when the result was skipped) keeps the items. Both count only from our own
     // server: no from, the user's own bare address `ownBareJid` or its
     // domain (a reply comes from whom the request went to); the answer
     // also only with the id of the fetch awaited. Returns whether the IQ was
@@ -66,14 +77,23 @@ class XMPPRoster {
 
   private:
     static std::optional<RosterItem> readItem(const xmpp::Element& item);
-    void saveLocked() const;
+    // Writes the whole roster and empties the journal.
+    void saveLocked();
+    // Notes one push in the journal (or writes the whole roster, when the
+    // journal would outgrow it).
+    void journalLocked(const RosterItem& pushed);
+    // Applies a pushed item (subscription "remove": takes it out).
+    void applyLocked(RosterItem item);
     std::filesystem::path toldFileLocked() const;
+    std::filesystem::path journalFileLocked() const;
 
     mutable std::mutex mutex_;
     std::filesystem::path file_;
     std::vector<RosterItem> items_;
-    std::string awaitedFetchId_;  // empty: no fetch awaits its answer
-    std::vector<std::string> told_;  // oldest first
+    std::uintmax_t savedBytes_ = 0;    // the roster file's size
+    std::uintmax_t journalBytes_ = 0;  // the journal's
+    std::string awaitedFetchId_;       // empty: no fetch awaits its answer
+    std::vector<std::string> told_;    // oldest first
 };
 
 }  // namespace messaging

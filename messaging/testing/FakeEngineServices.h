@@ -51,7 +51,7 @@ class FakeEngineServices : public EngineServices {
     std::string roleType = "0";
     std::string countryCode = "86";
     double cellHeight = 61.5;
-    std::set<std::string> expressions;  // present expression files
+    std::set<std::string> expressions;         // present expression files
     std::map<std::string, std::string> names;  // the directory's names by number
     // Replies of "get_msg_status"; nothing: a transport error.
     std::optional<foundation::Json> messageStatusReply;
@@ -63,6 +63,8 @@ class FakeEngineServices : public EngineServices {
     std::vector<Badge> badges() const { return locked(badges_); }
     std::vector<Download> downloads() const { return locked(downloads_); }
     std::vector<std::string> alerts() const { return locked(alerts_); }
+    // The alerts taken away, as alerts() names them.
+    std::vector<std::string> dismissedAlerts() const { return locked(dismissed_); }
     std::vector<std::pair<std::string, std::string>> expressionRequests() const {
         return locked(expressionRequests_);
     }
@@ -158,6 +160,10 @@ class FakeEngineServices : public EngineServices {
         std::lock_guard guard(mutex_);
         alerts_.push_back(title + ": " + message);
     }
+    void dismissAlert(const std::string& title, const std::string& message) override {
+        std::lock_guard guard(mutex_);
+        dismissed_.push_back(title + ": " + message);
+    }
     std::string getImageInfoPath() override { return dataFolder + "/images"; }
     std::string getAvInfoPath() override { return dataFolder + "/av"; }
     std::string getFileInfoPath() override { return dataFolder + "/files"; }
@@ -200,6 +206,7 @@ class FakeEngineServices : public EngineServices {
     std::vector<Badge> badges_;
     std::vector<Download> downloads_;
     std::vector<std::string> alerts_;
+    std::vector<std::string> dismissed_;
     std::vector<std::pair<std::string, std::string>> expressionRequests_;
     std::vector<std::string> rechecked_;
     std::map<std::string, std::string> lastRead_;

@@ -40,8 +40,7 @@ SetElementFn realSetElement() {
     return f;
 }
 SetCharactersFn realSetCharacters() {
-    static const auto f =
-        reinterpret_cast<SetCharactersFn>(library("XML_SetCharacterDataHandler"));
+    static const auto f = reinterpret_cast<SetCharactersFn>(library("XML_SetCharacterDataHandler"));
     return f;
 }
 FreeFn realFree() {
@@ -118,6 +117,15 @@ class ParserSink : public StreamGuard::Sink {
     void dropped(std::string_view name, std::string_view why) override {
         if (tlsObserver)
             tlsObserver->stanzaDropped(name, why);
+    }
+
+    std::size_t resultBound(std::string_view id) override {
+        return tlsObserver ? tlsObserver->resultBound(id) : 0;
+    }
+
+    void droppedResult(std::string_view id, std::string_view why) override {
+        if (tlsObserver)
+            tlsObserver->resultDropped(id, why);
     }
 
     std::string error;

@@ -20,6 +20,16 @@ class ReadObserver {
     virtual ~ReadObserver() = default;
     // A stanza beyond the bounds was skipped; the stream goes on.
     virtual void stanzaDropped(std::string_view name, std::string_view why) = 0;
+    // The bound of the IQ result or error with this id (StreamGuard::Sink).
+    virtual std::size_t resultBound(std::string_view id) {
+        (void)id;
+        return 0;
+    }
+    // A result with a bound of its own was skipped all the same.
+    virtual void resultDropped(std::string_view id, std::string_view why) {
+        (void)id;
+        (void)why;
+    }
     // The stream broke XMPP's rules; the parser reads nothing more of it.
     virtual void streamRefused(const std::string& why) = 0;
 };

@@ -52,6 +52,8 @@ constexpr std::size_t kMaxCoalescedWrite = 16 * 1024;
 // send (receipts) waits for the I/O thread's next wake, at most this many
 // stanzas: a burst then leaves in a few writes rather than one per stanza.
 constexpr int kMaxDeferredSends = 32;
+// Results awaited with a bound of their own, per connection.
+constexpr std::size_t kMaxLargeResults = 8;
 
 // A write to a socket the server has closed raises SIGPIPE, whose default
 // action ends the process. The I/O thread keeps it blocked, so the write
@@ -252,6 +254,11 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
     bool stopping = false;
     // The managed connection's count, for holdAcknowledgements().
     std::shared_ptr<SmCounter> liveCounter;
+    // Ids of IQs whose result may be larger than a stanza, with its bound;
+    // the oldest first.
+    std::deque<std::pair<std::string, std::size_t>> largeResults;
+    // The connection whose received stanzas no longer reach a handler.
+    std::atomic<std::uint64_t> notTakingGen{0};
 
     template <typename F>
     void updateHandlers(F change) {
@@ -304,10 +311,14 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
     template <typename F>
     void deliverStanza(F fn) {
         stanzasQueued.fetch_add(1, std::memory_order_relaxed);
-        deliver([self = shared_from_this(), fn = std::move(fn)](const Handlers& h) mutable {
-            const Core* outer = std::exchange(handlingFor, self.get());
-            fn(h);
-            handlingFor = outer;
+        deliver([self = shared_from_this(), fn = std::move(fn),
+                 gen = connGen](const Handlers& h) mutable {
+            // Left to the server (stopTakingStanzas): neither handled nor counted.
+            if (self->notTakingGen.load(std::memory_order_acquire) != gen) {
+                const Core* outer = std::exchange(handlingFor, self.get());
+                fn(h);
+                handlingFor = outer;
+            }
             self->stanzaHandled();
         });
     }
@@ -371,6 +382,39 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
         return Status::ok();
     }
 
+    Status sendAwaitingLargeResult(const Element& iq, std::size_t resultBytes) {
+        const std::string id(iq.attr("id"));
+        if (iq.name() != "iq" || id.empty())
+            return Status(kStreamInvalidStanza, "not an IQ with an id");
+        {
+            std::lock_guard lock(mutex);
+            // Set before the IQ can leave, so its result always finds it.
+            if (largeResults.size() >= kMaxLargeResults)
+                largeResults.pop_front();
+            largeResults.emplace_back(id, resultBytes);
+        }
+        Status sent = send(iq);
+        if (!sent)
+            forgetLargeResult(id);
+        return sent;
+    }
+
+    // The bound of an awaited result, and whether it was one; forgotten when `forget`.
+    std::size_t largeResultBound(std::string_view id, bool forget) {
+        std::lock_guard lock(mutex);
+        for (auto it = largeResults.begin(); it != largeResults.end(); ++it) {
+            if (it->first == id) {
+                const std::size_t bound = it->second;
+                if (forget)
+                    largeResults.erase(it);
+                return bound;
+            }
+        }
+        return 0;
+    }
+
+    void forgetLargeResult(std::string_view id) { (void)largeResultBound(id, true); }
+
     void answerUnhandledIq(const Element& iq) {
         const std::string_view type = iq.attr("type");
         if (type != "get" && type != "set")
@@ -398,6 +442,7 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
             secured = false;
             managed = false;
             liveCounter.reset();
+            largeResults.clear();
         }
         stopPing();
         deliverState(StreamState::Disconnected, std::move(why));
@@ -718,6 +763,8 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
         }
         if (name == "iq") {
             const std::string_view type = stanza.attr("type");
+            if (type == "result" || type == "error")
+                forgetLargeResult(stanza.attr("id"));
             if ((type == "result" || type == "error") && !pingId.empty() &&
                 stanza.attr("id") == pingId) {
                 pingAnswered();
@@ -770,6 +817,30 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
         // (stream management) hears it was taken and does not send it again.
         if (everConnected && isStanzaName(name))
             countHandled(smOn ? smCounter : nullptr);
+    }
+
+    std::size_t resultBound(std::string_view id) override {
+        return everConnected ? largeResultBound(id, false) : 0;
+    }
+
+    void resultDropped(std::string_view id, std::string_view why) override {
+        const std::size_t bound = largeResultBound(id, true);
+        if (!everConnected || bound == 0)
+            return;
+        // The asker hears that its result will not come, as an error of ours.
+        Element error("iq");
+        error.setAttr("type", "error");
+        error.setAttr("id", std::string(id));
+        error.addChild(Element("error")
+                           .setAttr("type", "wait")
+                           .addChild(Element("resource-constraint", std::string(kStanzaErrorNs)))
+                           .addChild(Element("text", std::string(kStanzaErrorNs))
+                                         .setText("the result was skipped (" + std::string(why) +
+                                                  ", bound " + std::to_string(bound) + " bytes)")));
+        deliver([error = std::move(error)](const Handlers& h) {
+            if (h.iq)
+                (void)h.iq(error);
+        });
     }
 
     void streamRefused(const std::string& why) override {
@@ -831,9 +902,9 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
         if (!counter || counter != smCounter || gen != connGen || !conn ||
             !xmpp_conn_is_connected(conn))
             return;
-        const std::string xml =
-            std::string("<a xmlns='") + kSmNs + "' h='" +
-            std::to_string(counter->handled.load(std::memory_order_acquire)) + "'/>";
+        const std::string xml = std::string("<a xmlns='") + kSmNs + "' h='" +
+                                std::to_string(counter->handled.load(std::memory_order_acquire)) +
+                                "'/>";
         xmpp_send_raw(conn, xml.data(), xml.size());
     }
 
@@ -1108,6 +1179,18 @@ void Stream::holdAcknowledgements() {
     std::lock_guard lock(core_->mutex);
     if (core_->liveCounter)
         core_->liveCounter->held.store(true, std::memory_order_release);
+}
+
+foundation::Status Stream::sendAwaitingLargeResult(Element iq, std::size_t resultBytes) {
+    return core_->sendAwaitingLargeResult(iq, resultBytes);
+}
+
+void Stream::stopTakingStanzas() {
+    std::lock_guard lock(core_->mutex);
+    if (!core_->liveCounter)
+        return;
+    core_->liveCounter->held.store(true, std::memory_order_release);
+    core_->notTakingGen.store(core_->generation, std::memory_order_release);
 }
 
 bool Stream::isStreamManaged() const {

@@ -46,6 +46,9 @@
 //   next sign-in; the owner refuses repeats by message id.
 // - A stanza the guard skipped counts as handled too, so a server that
 //   keeps it is told so and never sends it again.
+// - stopTakingStanzas() (the app's exit) leaves what was received but not
+//   yet handled unhandled and unacknowledged: the server keeps it, and the
+//   exit does not wait for a backlog of arrivals to be handled first.
 // - No resumption: libstrophe binds a resource before a resume could be
 //   asked for, and a server refuses to resume a session after binding. A
 //   new sign-in with the same resource replaces the old session instead.
@@ -145,6 +148,11 @@ class Stream {
     // Queues a stanza for sending. An error when the stream is not connected
     // (nothing is queued for later) or the element is no stanza.
     foundation::Status send(Element stanza);
+    // Queues an IQ whose result may be larger than a stanza's bound, up to
+    // `resultBytes` (a whole roster). Should the result be skipped all the
+    // same, the IQ handler hears an error IQ with its id instead (no from,
+    // condition resource-constraint), so the asker learns it never came.
+    foundation::Status sendAwaitingLargeResult(Element iq, std::size_t resultBytes);
 
     StreamState state() const;
     bool isDisconnected() const { return state() == StreamState::Disconnected; }
@@ -158,6 +166,12 @@ class Stream {
     // keeps them all and delivers them again once the session has ended.
     // Nothing to do without stream management.
     void holdAcknowledgements();
+    // From now on no received stanza of this connection reaches a handler,
+    // those already received but not yet handled included, and none of them
+    // is acknowledged: the server keeps them and delivers them again once
+    // the session has ended. Without stream management nothing would keep
+    // them, so they are still handled.
+    void stopTakingStanzas();
 
   private:
     struct Core;

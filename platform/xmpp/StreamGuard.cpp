@@ -1,5 +1,7 @@
 #include "platform/xmpp/StreamGuard.h"
 
+#include <algorithm>
+
 namespace xmpp {
 
 namespace {
@@ -10,6 +12,39 @@ constexpr std::size_t kNameKept = 32;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The raw value of attribute `name` in the start tag `tag` ("<iq ...>"),
+// empty when it has none. One pass over the tag.
+std::string_view attributeOf(std::string_view tag, std::string_view name) {
+    std::size_t at = 1;
+    while (at < tag.size() && !isSpace(tag[at]) && tag[at] != '>' && tag[at] != '/')
+        ++at;
+    for (;;) {
+        while (at < tag.size() && isSpace(tag[at]))
+            ++at;
+        const std::size_t nameStart = at;
+        while (at < tag.size() && tag[at] != '=' && !isSpace(tag[at]) && tag[at] != '>' &&
+               tag[at] != '/')
+            ++at;
+        const std::string_view found = tag.substr(nameStart, at - nameStart);
+        while (at < tag.size() && isSpace(tag[at]))
+            ++at;
+        if (found.empty() || at >= tag.size() || tag[at] != '=')
+            return {};
+        ++at;
+        while (at < tag.size() && isSpace(tag[at]))
+            ++at;
+        if (at >= tag.size() || (tag[at] != '"' && tag[at] != '\''))
+            return {};
+        const char quote = tag[at++];
+        const std::size_t end = tag.find(quote, at);
+        if (end == std::string_view::npos)
+            return {};
+        if (found == name)
+            return tag.substr(at, end - at);
+        at = end + 1;
+    }
 }
 
 }  // namespace
@@ -46,12 +81,36 @@ bool StreamGuard::flush(Sink& sink) {
 
 bool StreamGuard::stanzaDone(Sink& sink) {
     stanzaOpen_ = false;
+    stanzaBound_ = limits_.maxStanzaBytes;
+    const std::string resultId = std::move(resultId_);
+    resultId_.clear();
     if (skipping_) {
         skipping_ = false;
         sink.dropped(name_, skipWhy_);
+        if (!resultId.empty())
+            sink.droppedResult(resultId, skipWhy_);
         return true;
     }
     return flush(sink);
+}
+
+void StreamGuard::readResultBound(Sink& sink) {
+    // Only the stanza's start tag is held here (what came before it went on).
+    if (skipping_ || name_ != "iq")
+        return;
+    const std::string_view tag = pending_;
+    const std::string_view type = attributeOf(tag, "type");
+    if (type != "result" && type != "error")
+        return;
+    const std::string_view id = attributeOf(tag, "id");
+    if (id.empty())
+        return;
+    // Zero: nobody awaits it. A bound below the stream's keeps the stream's.
+    const std::size_t bound = sink.resultBound(id);
+    if (bound == 0)
+        return;
+    stanzaBound_ = std::max(bound, limits_.maxStanzaBytes);
+    resultId_.assign(id);
 }
 
 bool StreamGuard::startTagDone(bool selfClosing, Sink& sink) {
@@ -66,6 +125,8 @@ bool StreamGuard::startTagDone(bool selfClosing, Sink& sink) {
     // The stanza is level 1, its children 2, and so on.
     if (depth_ > limits_.maxDepth)
         overLimit("nested too deeply");
+    if (depth_ == 1)
+        readResultBound(sink);
     if (selfClosing)
         return depth_ == 1 ? stanzaDone(sink) : true;
     ++depth_;
@@ -99,7 +160,7 @@ bool StreamGuard::feed(std::string_view bytes, Sink& sink) {
         if (depth_ == 0) {
             if (++headerBytes_ > limits_.maxHeaderBytes)
                 return refuse("the stream header is too long");
-        } else if (stanzaOpen_ && !skipping_ && pending_.size() > limits_.maxStanzaBytes) {
+        } else if (stanzaOpen_ && !skipping_ && pending_.size() > stanzaBound_) {
             overLimit("too large");
         }
 

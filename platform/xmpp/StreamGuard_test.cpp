@@ -102,6 +102,72 @@ TEST(StreamGuardTest, DropsAStanzaBeyondABoundAndKeepsTheRest) {
     }
 }
 
+// An awaited result is read with the bound its asker names, found by its
+// id in the start tag whatever the quotes, spaces and attribute order; any
+// other stanza keeps the stream's. One beyond its own bound is reported to
+// the asker as well.
+TEST(StreamGuardTest, AnAwaitedResultHasTheBoundItsAskerNames) {
+    StreamLimits limits;
+    limits.maxStanzaBytes = 1000;
+    struct Asker : Collect {
+        std::vector<std::string> results;
+        std::size_t resultBound(std::string_view id) override {
+            return id == "r1" ? 5000 : id == "small" ? 10 : 0;
+        }
+        void droppedResult(std::string_view id, std::string_view why) override {
+            results.push_back(std::string(id) + ": " + std::string(why));
+        }
+    };
+    const std::string body = "<query>" + std::string(3000, 'x') + "</query>";
+    const struct {
+        const char* what;
+        std::string stanza;
+        const char* drop;    // nullptr: it passes
+        const char* result;  // what the asker hears of a dropped result
+    } cases[] = {
+        {"the awaited result", "<iq type='result' id='r1'>" + body + "</iq>", nullptr, nullptr},
+        {"attributes the other way round, double quotes and spaces",
+         "<iq  id = \"r1\"\ttype=\"result\" from='kovara.test'>" + body + "</iq>", nullptr,
+         nullptr},
+        {"an awaited error", "<iq type='error' id='r1'>" + body + "</iq>", nullptr, nullptr},
+        {"another id", "<iq type='result' id='r2'>" + body + "</iq>", "iq: too large", nullptr},
+        {"a get with the awaited id", "<iq type='get' id='r1'>" + body + "</iq>", "iq: too large",
+         nullptr},
+        {"a message with the awaited id", "<message type='result' id='r1'>" + body + "</message>",
+         "message: too large", nullptr},
+        {"an id that only starts like it", "<iq type='result' id='r10'>" + body + "</iq>",
+         "iq: too large", nullptr},
+        {"beyond its own bound",
+         "<iq type='result' id='r1'><query>" + std::string(6000, 'x') + "</query></iq>",
+         "iq: too large", "r1: too large"},
+        {"a bound below the stream's keeps the stream's",
+         "<iq type='result' id='small'><q>" + std::string(900, 'x') + "</q></iq>", nullptr,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamGuard guard(limits);
+        Asker sink;
+        const std::string after = "<message id='after'/>";
+        ASSERT_TRUE(guard.feed(kHeader, sink));
+        for (std::size_t at = 0; at < c.stanza.size(); at += 7)
+            ASSERT_TRUE(guard.feed(std::string_view(c.stanza).substr(at, 7), sink));
+        // The stream's own bound again for what follows.
+        const std::string big = "<message>" + std::string(2000, 'y') + "</message>";
+        ASSERT_TRUE(guard.feed(big + after, sink));
+        std::vector<std::string> drops = {"message: too large"};
+        if (c.drop) {
+            drops.insert(drops.begin(), c.drop);
+            EXPECT_EQ(sink.forwarded, kHeader + after);
+        } else {
+            EXPECT_EQ(sink.forwarded, kHeader + c.stanza + after);
+        }
+        EXPECT_EQ(sink.drops, drops);
+        EXPECT_EQ(sink.results,
+                  c.result ? std::vector<std::string>{c.result} : std::vector<std::string>{});
+    }
+}
+
 TEST(StreamGuardTest, RefusesWhatXmppForbids) {
     StreamLimits limits;
     limits.maxHeaderBytes = 2000;
@@ -118,13 +184,14 @@ TEST(StreamGuardTest, RefusesWhatXmppForbids) {
         {"a processing instruction", kHeader + "<message><?pi x?></message>"},
         {"a second XML declaration", "<?xml version='1.0'?><?xml version='1.0'?>"},
         {"a header too long", "<stream:stream a='" + std::string(3000, 'x') + "'>"},
-        {"a header with too many attributes",
-         "<stream:stream" + [] {
-             std::string s;
-             for (int i = 0; i < 100; ++i)
-                 s += " a" + std::to_string(i) + "='v'";
-             return s;
-         }() + ">"},
+        {"a header with too many attributes", "<stream:stream" +
+                                                  [] {
+                                                      std::string s;
+                                                      for (int i = 0; i < 100; ++i)
+                                                          s += " a" + std::to_string(i) + "='v'";
+                                                      return s;
+                                                  }() +
+                                                  ">"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -530,6 +530,125 @@ TEST_F(StreamTest, SkipsStanzasBeyondTheBoundsAndGoesOn) {
     }
 }
 
+// A result its asker awaits with a bound of its own (a whole roster) is read
+// up to that bound, far beyond a stanza's; another stanza of that size is
+// still skipped, and a result beyond even its own bound reaches the asker
+// as an error with its id, never as silence.
+TEST_F(StreamTest, AnAwaitedResultIsReadUpToItsOwnBound) {
+    std::string items;
+    for (int i = 0; i < 10000; ++i)
+        items += "<item jid='1390000" + std::to_string(10000 + i) + "@kovara.test' name='同事" +
+                 std::to_string(i) + "' subscription='both'><group>部门</group></item>";
+    ASSERT_GT(items.size(), 256u << 10);
+    const auto result = [&](const std::string& id) {
+        return "<iq type='result' id='" + id + "'><query xmlns='jabber:iq:roster'>" + items +
+               "</query></iq>";
+    };
+    const struct {
+        const char* what;
+        std::size_t bound;
+        std::string answer;
+        const char* heard;  // the type of the IQ the handler hears; nullptr: none
+    } cases[] = {
+        {"10,000 items within the bound asked for", 4 << 20, result("big"), "result"},
+        {"the same size with another id", 4 << 20, result("other"), nullptr},
+        {"beyond the bound asked for", 512 << 10, result("big"), "error"},
+        {"a get with the awaited id", 4 << 20,
+         "<iq type='get' id='big'><query xmlns='jabber:iq:roster'>" + items + "</query></iq>",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bringOnline();
+        {
+            std::lock_guard lock(rec.mutex);
+            rec.iqs.clear();
+            rec.messages.clear();
+        }
+        Element ask("iq");
+        ask.setAttr("type", "get")
+            .setAttr("id", "big")
+            .addChild(Element("query", "jabber:iq:roster"));
+        ASSERT_TRUE(stream->sendAwaitingLargeResult(ask, c.bound).isOk());
+        ASSERT_TRUE(server.expect("</iq>"));
+        auto writer = std::async(std::launch::async, [&] {
+            server.send(c.answer);
+            server.send("<message id='after'/>");
+        });
+        EXPECT_TRUE(rec.waitFor([&] { return !rec.messages.empty(); }));
+        {
+            std::lock_guard lock(rec.mutex);
+            EXPECT_EQ(rec.iqs.size(), c.heard ? 1u : 0u);
+            if (c.heard && rec.iqs.size() == 1) {
+                const Element& iq = rec.iqs[0];
+                EXPECT_EQ(iq.attr("type"), c.heard);
+                EXPECT_EQ(iq.attr("id"), "big");
+                if (std::string_view(c.heard) == "result") {
+                    ASSERT_NE(iq.child("query", "jabber:iq:roster"), nullptr);
+                    EXPECT_EQ(iq.child("query", "jabber:iq:roster")->childrenNamed("item").size(),
+                              10000u);
+                } else {
+                    ASSERT_NE(iq.child("error"), nullptr);
+                    EXPECT_NE(iq.child("error")->child("resource-constraint",
+                                                       "urn:ietf:params:xml:ns:xmpp-stanzas"),
+                              nullptr);
+                    EXPECT_FALSE(iq.hasAttr("from"));
+                }
+            }
+        }
+        EXPECT_EQ(stream->state(), StreamState::Connected);
+        server.hangUp();
+        writer.get();
+        ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
+    }
+}
+
+// The app's exit stops taking stanzas at once: what waits on the engine
+// queue behind the stanza being handled is neither handled nor
+// acknowledged (the server keeps it), and the one being handled when the
+// exit came is not acknowledged either.
+TEST_F(StreamTest, StoppingTakingStanzasLeavesTheBacklogToTheServer) {
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool open = false;
+    std::atomic<int> handled{0};
+    stream->setMessageHandler([&](const Element& e) {
+        if (e.attr("id") == "m2") {
+            std::unique_lock lock(gateMutex);
+            gateChanged.wait(lock, [&] { return open; });
+        }
+        ++handled;
+    });
+    ASSERT_TRUE(stream->connect(config(server.port())).isOk());
+    ASSERT_TRUE(server.signIn(/*offerSm=*/true));
+    ASSERT_TRUE(server.expect("<enable xmlns='urn:xmpp:sm:3'/>"));
+    server.send("<enabled xmlns='urn:xmpp:sm:3'/>");
+
+    constexpr int kBurst = 3000;
+    std::string burst;
+    for (int i = 0; i < kBurst; ++i)
+        burst += "<message type='chat' id='m" + std::to_string(i) + "'><body>x</body></message>";
+    auto writer = std::async(std::launch::async, [&] { server.send(burst); });
+    // m0 and m1 handled, m2's handler runs, the rest of the burst waits.
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (handled.load() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(handled.load(), 2);
+    stream->stopTakingStanzas();
+    {
+        std::lock_guard lock(gateMutex);
+        open = true;
+    }
+    gateChanged.notify_all();
+    writer.get();
+    stream->disconnect();
+    const std::string closing = server.readUntilClosed();
+    EXPECT_NE(closing.find("<a xmlns='urn:xmpp:sm:3' h='2'/>"), std::string::npos) << closing;
+    ASSERT_TRUE(rec.waitForState(StreamState::Disconnected));
+    engine->sync([] {});
+    EXPECT_EQ(handled.load(), 3);
+}
+
 // A text of many lines and references is read in one piece: a piece at a
 // time it would cost the whole text again for each one.
 TEST_F(StreamTest, ReadsALongTextOfManyPiecesWhole) {

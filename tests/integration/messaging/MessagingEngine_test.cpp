@@ -453,6 +453,36 @@ TEST(MessagingEngineTest, AnUnknownContactsSubscriptionRequestIsShownAndNotAnswe
               "Buddy request from 李娜 <" + stack().jidOf(d) + ">");
 }
 
+// A roster of thousands of contacts comes in one result far beyond a
+// stanza's bound (some 100 bytes a contact): it arrives whole and is kept,
+// and its contacts count as known.
+TEST(MessagingEngineTest, ARosterOfThousandsOfContactsArrivesWhole) {
+    Terminal b;
+    constexpr std::size_t kContacts = 5000;
+    constexpr std::size_t kPerCall = 1000;
+    const auto contact = [](std::size_t i) {
+        return "1397" + std::to_string(10000000 + i) + "@" + stack().xmppDomain;
+    };
+    for (std::size_t from = 0; from < kContacts; from += kPerCall) {
+        nlohmann::json contacts = nlohmann::json::array();
+        for (std::size_t i = from; i < from + kPerCall; ++i)
+            contacts.push_back(contact(i));
+        auto added = AdminApi(stack()).post(
+            "/kovara/roster",
+            nlohmann::json{{"username", b.user()}, {"contacts", contacts}, {"group", "同事"}});
+        ASSERT_TRUE(added.isOk());
+        ASSERT_EQ(added->json().value("status", ""), "0") << added->body;
+    }
+    ASSERT_TRUE(b.signIn());
+    EXPECT_TRUE(waitUntil([&] { return b.engine().xmppRoster().items().size() == kContacts; }))
+        << b.engine().xmppRoster().items().size();
+    EXPECT_TRUE(b.engine().xmppRoster().isKnown(contact(kContacts - 1)));
+    messaging::XMPPRoster saved;
+    saved.load(b.rig().folder().path() / "XMPPRoster.json");
+    EXPECT_EQ(saved.items().size(), kContacts);
+    b.engine().disconnectXMPP();
+}
+
 // Two accounts in turn on one engine, as after a log-off: each one's roster
 // is kept in its own folder.
 TEST(MessagingEngineTest, TheRosterIsKeptInTheFolderOfTheAccountSigningIn) {

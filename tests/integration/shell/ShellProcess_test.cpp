@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -482,6 +483,67 @@ TEST(ShellProcess, TermAtRandomMomentsNeverAborts) {
         for (const char* abort : {"pure virtual", "terminate called", "Sanitizer", "runtime error"})
             EXPECT_EQ(said.find(abort), std::string::npos) << said;
     }
+    client.disconnect();
+}
+
+// A TERM amid the arrival of thousands of messages ends the app in order
+// (0), within its bound: the exit stops taking messages at once and leaves
+// those not yet stored to the server, rather than storing the backlog first.
+TEST(ShellProcess, TermAmidABurstOfThousandsEndsInOrder) {
+    const std::string stackEnv = stack().stateDir + "/stack.env";
+    const char* const user = "13800000002";
+    const std::string peer = "13960002002";
+    ASSERT_TRUE(AdminApi(stack()).createUser(peer, "pw-peer").isOk());
+    XmppTestClient client(stack());
+    ASSERT_TRUE(client.connect(peer, "pw-peer", "burst").isOk());
+    foundation::testing::TemporaryDirectory documents;
+    const Started app =
+        start({SIGNED_IN_VESKO, "--headless", "--stack", stackEnv, "--documents",
+               (documents / "app").string()},
+              {}, {"KOVARA_TEST_USER=" + std::string(user), "KOVARA_TEST_PASSWORD=123456"});
+    ASSERT_GT(app.pid, 0);
+    std::string said;
+    std::thread errors([&said, fd = app.err] { said = readToEnd(fd); });
+    if (!waitForLine(app.out, "online", 120s)) {
+        stopProcess(app.pid);
+        errors.join();
+        FAIL() << "the app did not come online: " << said;
+    }
+    constexpr int kBurst = 4000;
+    std::atomic<int> sent{0};
+    std::thread sender([&] {
+        for (int i = 0; i < kBurst; ++i, ++sent)
+            client.send("<message type='chat' to='" + stack().jidOf(user) + "' id='thousands-" +
+                        std::to_string(i) + "'><body>第" + std::to_string(i) +
+                        "条</body><x xmlns='jabber:x:vesko_devicetype' value='1'/></message>");
+    });
+    // The TERM comes while the messages are still coming in.
+    while (sent.load() < kBurst / 4)
+        std::this_thread::sleep_for(1ms);
+    ::kill(app.pid, SIGTERM);
+    const auto signalled = std::chrono::steady_clock::now();
+    const int status = waitForExit(app.pid, 120s);
+    sender.join();
+    ::close(app.out);
+    if (status == -1) {
+        stopProcess(app.pid);
+        errors.join();
+        FAIL() << "the app did not end";
+    }
+    std::cout << "amid " << kBurst << " messages: status " << WEXITSTATUS(status) << " after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - signalled)
+                     .count()
+              << " ms\n";
+    errors.join();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << (WEXITSTATUS(status) == shell::ExitWatchdog::kForcedExitStatus
+                ? "the orderly exit outlasted its bound and was forced\n"
+                : "")
+        << said;
+    for (const char* abort : {"pure virtual", "terminate called", "Sanitizer", "runtime error"})
+        EXPECT_EQ(said.find(abort), std::string::npos) << said;
     client.disconnect();
 }
 

@@ -14,6 +14,7 @@ local xml = require "util.xml";
 local http_util = require "util.http";
 local hashes = require "util.hashes";
 local usermanager = require "core.usermanager";
+local rostermanager = require "core.rostermanager";
 local nodeprep = require "util.encodings".stringprep.nodeprep;
 
 local MARK = "@@@kovara-vesko@@@v1.0";
@@ -710,6 +711,36 @@ local function handle_create_user(event)
 	return reply(event, 200, { status = "0", created = created });
 end
 
+-- A user's contacts, added to the roster the server keeps (each with a
+-- mutual subscription and one group), in calls of at most MAX_CONTACTS: a
+-- test fills a roster of thousands in a few calls and one write each.
+local MAX_CONTACTS = 2000;
+local function handle_roster(event)
+	local req, err = json_body(event);
+	if not req then return fail(event, 400, err); end
+	local username = valid_username(req.username);
+	if not username or not usermanager.user_exists(username, domain) then
+		return fail(event, 400, "invalid username");
+	end
+	if type(req.contacts) ~= "table" or #req.contacts == 0 or #req.contacts > MAX_CONTACTS then
+		return fail(event, 400, "contacts must be a list of 1 to " .. MAX_CONTACTS .. " addresses");
+	end
+	local group = type(req.group) == "string" and #req.group <= 256 and req.group or nil;
+	local contacts = {};
+	for i, address in ipairs(req.contacts) do
+		local bare = type(address) == "string" and #address <= 1024 and jid.prep(address) or nil;
+		if not bare or jid.resource(bare) then return fail(event, 400, "invalid contact " .. i); end
+		contacts[#contacts + 1] = bare;
+	end
+	local roster = rostermanager.load_roster(username, domain);
+	for _, bare in ipairs(contacts) do
+		roster[bare] = { subscription = "both", name = jid.node(bare), groups = group and { [group] = true } or {} };
+	end
+	local ok, serr = rostermanager.save_roster(username, domain, roster);
+	if not ok then return fail(event, 500, tostring(serr)); end
+	return reply(event, 200, { status = "0" });
+end
+
 local function handle_delete_user(event, path)
 	local username = valid_username(http_util.urldecode(path or ""));
 	if not username then return fail(event, 400, "invalid username"); end
@@ -734,6 +765,7 @@ module:provides("http", {
 		["POST /say"] = guarded(handle_say);
 		["POST /end"] = guarded(handle_end);
 		["POST /users"] = guarded(handle_create_user);
+		["POST /roster"] = guarded(handle_roster);
 		["DELETE /users/*"] = guarded(handle_delete_user);
 	};
 });
