@@ -22,6 +22,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/MappedBlockPool.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Alive.h"
 #include "platform/ui/Animator.h"
@@ -445,6 +446,8 @@ void AppDelegate::applicationDidReceiveMemoryWarning() {
          {GlobalCache::kAvatar, GlobalCache::kCellHeight, GlobalCache::kCellLabelHeight,
           GlobalCache::kCellLabelWidth, GlobalCache::kAvatarSynInfo, GlobalCache::kCustomInfo})
         GlobalCache::clearCachedObjects(category);
+    // The pixels of dropped pictures kept for the next frame's.
+    foundation::picturePool().releaseAll();
 }
 
 void AppDelegate::applicationWillTerminate() {

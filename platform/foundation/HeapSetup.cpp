@@ -1,6 +1,6 @@
 #include "platform/foundation/HeapSetup.h"
 
-#include <sys/mman.h>
+#include "platform/foundation/MappedBlockPool.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -27,13 +27,11 @@ bool returnFreePagesToSystem() {
 }
 
 void* mapOwnBlock(std::size_t bytes) noexcept {
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
+    return picturePool().take(bytes);
 }
 
 void unmapOwnBlock(void* block, std::size_t bytes) noexcept {
-    if (block)
-        munmap(block, bytes);
+    picturePool().give(block, bytes);
 }
 
 }  // namespace foundation

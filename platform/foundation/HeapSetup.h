@@ -13,7 +13,7 @@
 //
 // So the blocks made and dropped frame after frame, a picture's pixels, are
 // kept out of the heap: from `kOwnMappingBytes` up they are mappings of
-// their own (`OwnMappingAllocator`), returned whole when freed. The heap's
+// their own (`OwnMappingAllocator`), kept for reuse when freed. The heap's
 // own bounds are fixed (`fixHeapBounds`) where glibc would move them: other
 // large blocks (a long text read from the store, a text's layout) stay in
 // the heap up to `kHeapOwnMappingBytes` and are used again there, instead
@@ -70,14 +70,14 @@ bool fixHeapBounds();
 // where the allocator has no such call or nothing was given back.
 bool returnFreePagesToSystem();
 
-// A mapping of `bytes` of zeroed memory, page aligned; null when the system
-// has none to give.
+// A picture's block: one of that size picturePool() kept (MappedBlockPool.h,
+// not zeroed), else a fresh mapping; null when the system has none to give.
 void* mapOwnBlock(std::size_t bytes) noexcept;
 void unmapOwnBlock(void* block, std::size_t bytes) noexcept;
 
 // The allocator of blocks made and dropped frame after frame in many sizes:
-// from kOwnMappingBytes up, each is a mapping of its own (see above); below,
-// an ordinary heap block.
+// from kOwnMappingBytes up, each is a mapping of its own, given back to the
+// picture pool when freed (see above); below, an ordinary heap block.
 template <typename T>
 struct OwnMappingAllocator {
     using value_type = T;
