@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "app/services/UserPrompts.h"
 #include "platform/foundation/Clock.h"
@@ -600,9 +601,19 @@ TEST_F(Restart, WritesWaitForTheChecksVerdictWhileReadsGoOn) {
             ASSERT_NO_FATAL_FAILURE(writeOldHistory(name, 24));
         if (!sound)
             damageMarkedPages(pathOf(name));
-        std::promise<void> release;
-        std::shared_future<void> released = release.get_future().share();
-        store::DatabaseQueue::setCheckDelayForTesting([released] { released.wait(); });
+        // Held until the end of the case whatever happens in between.
+        struct Hold {
+            std::promise<void> release;
+            bool released = false;
+            void end() {
+                if (!std::exchange(released, true))
+                    release.set_value();
+                store::DatabaseQueue::setCheckDelayForTesting(nullptr);
+            }
+            ~Hold() { end(); }
+        } hold;
+        store::DatabaseQueue::setCheckDelayForTesting(
+            [check = hold.release.get_future().share()] { check.wait(); });
         foundation::RunLoop::main().bindToCurrentThread();
         store = open(name);
         ASSERT_TRUE(store);
@@ -614,9 +625,8 @@ TEST_F(Restart, WritesWaitForTheChecksVerdictWhileReadsGoOn) {
             [&] { return store->dbQueue().waitingForCheck() > 0; }));
         EXPECT_EQ(written.load(), -1);
         EXPECT_EQ(store->getAllInfoByMode("chat", "p2").size(), 0u);
-        release.set_value();
+        hold.end();
         writer.join();
-        store::DatabaseQueue::setCheckDelayForTesting(nullptr);
         EXPECT_EQ(store->dbQueue().waitUntilChecked(), sound);
         EXPECT_EQ(written.load(), sound ? 0 : 1);
         EXPECT_EQ(store->getAllInfoByMode("chat", "p2").size(), sound ? 1u : 0u);
