@@ -9,11 +9,17 @@
 // The raw baseline reads the same 5,000 conversation rows with bare SQLite
 // on a fresh connection: the data's own cost, which the launch can only add to.
 // `ratio` = baseline time / launch time (1.0: as fast as the bare read).
+//
+// The same launch over a store whose conversations hold a long history
+// (100,000 and 1,000,000 messages behind the same 5,000 rows) runs beside
+// the launch over the store without it, alternating: a start must not grow
+// with the history. `ratio` = launch without history / launch with it.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -91,6 +97,57 @@ World& world() {
     return instance;
 }
 
+// The conversation `i`'s key, as World writes its row.
+std::string conversationKey(int i) {
+    return i % 5 == 0 ? "room" + std::to_string(i) + "@conference.kovara.local"
+                      : std::to_string(13900000000LL + i);
+}
+
+// A copy of the world's store with `messages` messages behind its
+// conversations, made once per run: bare inserts in one transaction.
+const std::filesystem::path& storeWithHistory(World& w, long messages) {
+    static std::map<long, std::filesystem::path> made;
+    if (auto it = made.find(messages); it != made.end())
+        return it->second;
+    const auto file = w.database.parent_path() / ("IM_history" + std::to_string(messages) + ".db");
+    std::filesystem::copy_file(w.database, file, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "pragma synchronous = off; pragma cache_size = -262144; begin", nullptr,
+                 nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into Message_Info_Table(Mode, RoomJID, PhoneJID, MessageID, "
+                       "Message, MessageStatus, Date, Style, FromSide, Num, "
+                       "BigImageOrRecordURL, SmallImageURL, BigImaggOrRecordName, "
+                       "SmallImageNameOrRecordTime) values(?, ?, ?, ?, ?, '2', ?, '1', '2', '0', "
+                       "'model_1', 'kovara', 'kovara', 'kovara')",
+                       -1, &insert, nullptr);
+    const auto bind = [&](int column, const std::string& text) {
+        sqlite3_bind_text(insert, column, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+    };
+    for (long m = 0; m < messages; ++m) {
+        const int c = static_cast<int>(m % kConversations);
+        const bool room = c % 5 == 0;
+        char date[32];
+        std::snprintf(date, sizeof date, "2024-%02ld-%02ld %02ld:%02ld:%02ld", 1 + m / 2600000 % 12,
+                      1 + m / 100000 % 26, m / 3600 % 24, m / 60 % 60, m % 60);
+        bind(1, room ? "room" : "chat");
+        bind(2, room ? conversationKey(c) : "XMPP_MODE_IS_CHAT");
+        bind(3, room ? std::to_string(13700000000LL + m % 17) : conversationKey(c));
+        bind(4, "history-" + std::to_string(m));
+        bind(5, "history message " + std::to_string(m) + " of a long conversation");
+        bind(6, date);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return made[messages] = file;
+}
+
 void prepareProcess() {
     static bool done = false;
     if (done)
@@ -105,11 +162,11 @@ void prepareProcess() {
 
 // One cold launch; the number of rows the drawn list holds, so the work
 // cannot be dropped and a list that did not load shows.
-std::size_t launchToList(World& w) {
+std::size_t launchToList(World& w, const std::filesystem::path& database) {
     auto measurer = render::PangoTextMeasurer::create().value();
     ui::ScopedTextMeasurer text(measurer);
     media::ImageResources::shared().clearCache();
-    auto store = IMDBAction::openFile(w.database, w.services).value();
+    auto store = IMDBAction::openFile(database, w.services).value();
 
     AppDelegate::Dependencies deps;
     deps.app = &w.env.app();
@@ -137,6 +194,10 @@ std::size_t launchToList(World& w) {
     ui::Application::shared().reset();
     ui::Animator::reset();
     return rows;
+}
+
+std::size_t launchToList(World& w) {
+    return launchToList(w, w.database);
 }
 
 void BM_ColdLaunchToConversationList(benchmark::State& state) {
@@ -193,6 +254,37 @@ void BM_ColdLaunchAgainstRawListRead(benchmark::State& state) {
     state.counters["raw_ms"] = 1000 * raw / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ColdLaunchAgainstRawListRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LaunchWithHistory(benchmark::State& state) {
+    prepareProcess();
+    World& w = world();
+    const auto& history = storeWithHistory(w, state.range(0));
+    foundation::ScopedVirtualClock clock;
+    double withHistory = 0, without = 0;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(rows = launchToList(w, history));
+        withHistory +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(launchToList(w));
+        without += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (rows != static_cast<std::size_t>(kConversations))
+        state.SkipWithError(("the list held " + std::to_string(rows) + " conversations").c_str());
+    const double n = static_cast<double>(state.iterations());
+    state.counters["history_ms"] = 1000 * withHistory / n;
+    state.counters["empty_ms"] = 1000 * without / n;
+    state.counters["ratio"] = withHistory > 0 ? without / withHistory : 0;
+    state.counters["file_MiB"] =
+        static_cast<double>(std::filesystem::file_size(history)) / (1 << 20);
+}
+BENCHMARK(BM_LaunchWithHistory)
+    ->Arg(bench::sized(100000, 500))
+    ->Arg(bench::sized(1000000, 1000))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

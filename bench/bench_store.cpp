@@ -24,9 +24,9 @@
 #include "app/testing/AppTestEnvironment.h"
 #include "app/testing/FakeContactsStore.h"
 #include "app/testing/FakeSignIn.h"
+#include "bench/Smoke.h"
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/IMDBAction.h"
-#include "bench/Smoke.h"
 
 namespace {
 
@@ -223,10 +223,12 @@ void insertMessagesBare(sqlite3* db, long count, long conversations) {
 }
 
 // A store of 100,000 messages in 1,000 conversations, with their conversation
-// rows, opened as the app opens it (every page read and checked, the tables
-// made sure of, the upgrade mark read) against a bare open that reads the
-// schema and sets the same pragmas. The files' pages are in the system's
-// cache for both, as for an app started again.
+// rows, opened as the app opens it (the tables made sure of, the upgrade mark
+// read; the check that reads every page follows on the store's own thread,
+// `checked_ms` until it ended) against a bare open that reads the schema and
+// sets the same pragmas. `app_ms` is the caller's part, what a launch waits
+// for. The files' pages are in the system's cache for both, as for an app
+// started again.
 void BM_OpenStore(benchmark::State& state) {
     const long count = state.range(0);
     const long conversations = 1000;
@@ -245,14 +247,20 @@ void BM_OpenStore(benchmark::State& state) {
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    double appSeconds = 0, baselineSeconds = 0;
+    double appSeconds = 0, baselineSeconds = 0, checkSeconds = 0;
     for (auto _ : state) {
+        // The caller's part: until the store is handed out. The check that
+        // follows on the store's own thread is timed apart.
         auto start = std::chrono::steady_clock::now();
+        double appTime = 0;
         {
             auto store = IMDBAction::openFile(file, app().services);
+            appTime = secondsSince(start);
             benchmark::DoNotOptimize(store.isOk());
+            if (store.isOk())
+                (*store)->dbQueue().waitUntilChecked();
+            checkSeconds += secondsSince(start);
         }
-        const double appTime = secondsSince(start);
         appSeconds += appTime;
 
         start = std::chrono::steady_clock::now();
@@ -269,6 +277,7 @@ void BM_OpenStore(benchmark::State& state) {
     const double iterations = static_cast<double>(state.iterations());
     state.counters["app_ms"] = appSeconds * 1e3 / iterations;
     state.counters["baseline_ms"] = baselineSeconds * 1e3 / iterations;
+    state.counters["checked_ms"] = checkSeconds * 1e3 / iterations;
     state.counters["ratio"] = appSeconds > 0 ? baselineSeconds / appSeconds : 0;
     state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
 }

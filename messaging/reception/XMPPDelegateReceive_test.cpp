@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/Clock.h"
@@ -121,6 +125,54 @@ TEST_F(ReceiveTest, EveryKindOfAChatBecomesItsRow) {
         EXPECT_EQ(m.mDate, "2026-01-05 17:30:00");
     }
     EXPECT_EQ(rig.sounds().vibrations(), 1);
+}
+
+// Nothing is taken or answered before the store is known sound: while the
+// store's check still reads its file (made slow here), a message that
+// arrives, new or a repeat, waits in its handler: it is not stored and no
+// receipt goes out (it would follow the stored row); the handler has not
+// returned, so the stream acknowledges nothing. Once the check passed, each
+// is taken and answered as usual.
+TEST_F(ReceiveTest, NothingIsTakenOrAnsweredBeforeTheStoreIsKnownSound) {
+    foundation::RunLoop::main().bindToCurrentThread();
+    rig.receive(chat(kPeer, "before", "早"));
+    ASSERT_TRUE(stored("before"));
+    // The app starts again over the same file, closed as the app closes it.
+    rig.store().dbQueue().close();
+    // Held until the end of the test whatever happens in between.
+    struct Hold {
+        std::promise<void> release;
+        bool released = false;
+        void end() {
+            if (!std::exchange(released, true))
+                release.set_value();
+            store::DatabaseQueue::setCheckDelayForTesting(nullptr);
+        }
+        ~Hold() { end(); }
+    } hold;
+    store::DatabaseQueue::setCheckDelayForTesting(
+        [check = hold.release.get_future().share()] { check.wait(); });
+    ASSERT_TRUE(rig.reopenStore());
+    ASSERT_TRUE(rig.store().dbQueue().checking());
+
+    std::atomic<int> handled{0};
+    std::thread stream([&] {
+        for (const char* id : {"before", "held"}) {
+            rig.receive(chat(kPeer, id, "晚"));
+            ++handled;
+        }
+    });
+    EXPECT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return rig.store().dbQueue().waitingForCheck() > 0; }));
+    EXPECT_EQ(handled.load(), 0);
+    EXPECT_FALSE(stored("held"));
+
+    hold.end();
+    stream.join();
+    EXPECT_EQ(handled.load(), 2);
+    EXPECT_TRUE(stored("held"));
+    EXPECT_EQ(rowsOf(kPeer), 2u);
+    EXPECT_EQ(rig.engine().storageFailures(), 0u);
 }
 
 // A full disk: a message whose row cannot be written is neither announced

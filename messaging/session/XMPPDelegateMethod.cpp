@@ -486,6 +486,13 @@ std::string XMPPDelegateMethod::setBadgeNumAndGetLookValue(const std::string& ke
         return "0";
     if (mode == kinds::kModeChat)
         return "0";
+    // The conversation's history again, after its store was set aside: what
+    // the old store held was counted there, and its row came over with it.
+    if (const auto store = engine.store(); store && !date.empty()) {
+        const auto before = store->takenBeforeSetAside(key);
+        if (before && date <= *before)
+            return "0";
+    }
     services.changeBadgeMode("add", 1, key);
     return "1";
 }

@@ -287,6 +287,35 @@ TEST_F(MethodTest, UnreadCounting) {
     EXPECT_EQ(rig.services().badges().back(), (Badge{"add", 1, "q_room"}));
 }
 
+// After its store was set aside, a room's history comes again (on joining,
+// from the server): what the old store held was counted there, and the
+// room's row came over with that count, so it is not counted again; what is
+// newer is, and so is every room the old store did not hold.
+TEST_F(MethodTest, HistoryAgainAfterASetAsideIsNotCountedUnread) {
+    auto& engine = rig.engine();
+    using Badge = testing::FakeEngineServices::Badge;
+    // The store as a set-aside leaves it: the carried rows' newest dates.
+    rig.store().dbQueue().inDatabase([](store::Database& db) {
+        ASSERT_TRUE(
+            db.exec("create table Message_Taken_Before_Table(JID text primary key, "
+                    "Date text)"));
+        ASSERT_TRUE(db.execute("insert into Message_Taken_Before_Table values(?, ?)",
+                               {"room1", "2026-01-05 10:00:00"}));
+    });
+    rig.store().dbQueue().close();
+    ASSERT_TRUE(rig.reopenStore());
+    ASSERT_TRUE(rig.store().dbQueue().waitUntilChecked());
+
+    for (const char* date : {"2026-01-04 08:00:00", "2026-01-05 10:00:00"})
+        EXPECT_EQ(engine.setBadgeNumAndGetLookValue("room1", date, "m", "2", "room"), "0") << date;
+    EXPECT_EQ(engine.setBadgeNumAndGetLookValue("room1", "2026-01-05 10:00:01", "m", "2", "room"),
+              "1");
+    EXPECT_EQ(engine.setBadgeNumAndGetLookValue("room2", "2026-01-04 08:00:00", "m", "2", "room"),
+              "1");
+    EXPECT_EQ(rig.services().badges(),
+              (std::vector<Badge>{{"add", 1, "room1"}, {"add", 1, "room2"}}));
+}
+
 TEST_F(MethodTest, ConversationKeysAndColumns) {
     auto& engine = rig.engine();
     EXPECT_TRUE(engine.isNullByCurrentActive());

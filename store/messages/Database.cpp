@@ -95,9 +95,34 @@ Value Row::value(int column) const {
     }
 }
 
+void SoundGate::settle(State state) {
+    {
+        std::lock_guard lock(mutex_);
+        state_ = state;
+    }
+    changed_.notify_all();
+}
+
+SoundGate::State SoundGate::wait() {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.wait(lock, [&] { return state_.load() != State::kChecking; });
+    --waiting_;
+    return state_.load();
+}
+
 foundation::Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file) {
+    return open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+}
+
+foundation::Result<std::unique_ptr<Database>> Database::openForReading(
+    const std::filesystem::path& file) {
+    return open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+}
+
+foundation::Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file,
+                                                             int flags) {
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -208,7 +233,7 @@ foundation::Status Database::failure(std::string_view what) {
 }
 
 foundation::Result<Database::Lease> Database::prepare(std::string_view sql,
-                                                     std::span<const SqlArg> args) {
+                                                      std::span<const SqlArg> args) {
     sql = stripSpace(sql);
     StatementCache::value_type* entry = nullptr;
     if (lastStatement_ && lastStatement_->first == sql) {
@@ -239,6 +264,10 @@ foundation::Result<Database::Lease> Database::prepare(std::string_view sql,
         cached->inUse = true;
     Lease lease(statement, cached);
 
+    // Nothing is written to a file before it is known sound: a file found
+    // damaged goes aside as it was found.
+    if (!sqlite3_stmt_readonly(statement))
+        awaitCheck();
     // A damaged file is set aside as it is: nothing more is written to it
     // (nor to its log, which closing would copy into it).
     if (damaged_->load() && !sqlite3_stmt_readonly(statement)) {
@@ -295,6 +324,8 @@ foundation::Status Database::exec(std::string_view sql) {
     // Schema, pragmas and savepoints write too: a damaged file takes none of
     // them, nor does one no longer at its path. Ending a transaction stays.
     const bool ends = sql.starts_with("rollback") || sql.starts_with("release");
+    if (!ends)
+        awaitCheck();
     if (!ends && damaged_->load()) {
         lastError_ = "exec: the database file is damaged";
         noteFailure(SQLITE_CORRUPT);
@@ -435,6 +466,16 @@ bool Database::canTakeWriteLock() {
         sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(db_, busyTimeoutMs_);
     return taken;
+}
+
+void Database::setStop(std::function<bool()> stop) {
+    stop_ = std::move(stop);
+    if (!stop_) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        db_, 1000, [](void* self) { return static_cast<Database*>(self)->stop_() ? 1 : 0; }, this);
 }
 
 void Database::setBusyTimeout(int milliseconds) {

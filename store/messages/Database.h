@@ -7,11 +7,13 @@
 // DatabaseQueue.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,6 +78,30 @@ bool isStorageFailureCode(int code);
 // cannot be written.
 enum class WriteFault { kFull, kDamaged, kReadOnly };
 
+// Whether a file is known sound. A store over a file it did not make hands
+// its connection out at once and checks the whole file meanwhile on a
+// connection and a thread of its own (DatabaseQueue::checkInBackground);
+// until that check ends, whatever would write waits here.
+class SoundGate {
+  public:
+    enum class State { kSound, kChecking, kDamaged, kStopped };
+
+    State state() const { return state_.load(); }
+    bool checking() const { return state() == State::kChecking; }
+    // Any thread.
+    void settle(State state);
+    // Until the check ended; what it ended in.
+    State wait();
+    // Callers waiting now (tests).
+    int waiting() const { return waiting_.load(); }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::atomic<State> state_{State::kSound};
+    std::atomic<int> waiting_{0};
+};
+
 // The current row of a running query; valid only inside the row callback.
 class Row {
   public:
@@ -119,6 +145,9 @@ class Database {
 
     // Opens (and creates when missing) the file for reading and writing.
     static foundation::Result<std::unique_ptr<Database>> open(const std::filesystem::path& file);
+    // Opens an existing file for reading only (the store's check).
+    static foundation::Result<std::unique_ptr<Database>> openForReading(
+        const std::filesystem::path& file);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -168,6 +197,11 @@ class Database {
     // ("pragma quick_check"): ok, or a damaged-file error (and the
     // connection marked damaged) when any page is not what it should be.
     foundation::Status checkSound();
+    // While `stop` answers true, a running statement ends as interrupted
+    // (asked every thousand steps). An empty function ends it.
+    void setStop(std::function<bool()> stop);
+    // A writing statement waits while `gate` says the file is being checked.
+    void setSoundGate(std::shared_ptr<SoundGate> gate) { gate_ = std::move(gate); }
     // Whether a write could start now: takes the write lock without waiting
     // and gives it back at once. False while another connection holds it.
     bool canTakeWriteLock();
@@ -189,6 +223,9 @@ class Database {
     // write fails as SQLITE_CORRUPT). Readable from any thread.
     bool damaged() const { return damaged_->load(); }
     std::shared_ptr<const std::atomic<bool>> damageFlag() const { return damaged_; }
+    // The same flag, for the check that finds damage on a connection of its
+    // own: this one then writes nothing more either.
+    std::shared_ptr<std::atomic<bool>> damageFlagToSet() const { return damaged_; }
     const std::filesystem::path& file() const { return file_; }
     // The file this connection opened is no longer at its path (removed, or
     // its folder removed or renamed): whatever it writes is written to a
@@ -205,6 +242,13 @@ class Database {
     class Lease;
 
     Database(sqlite3* db, std::filesystem::path file);
+    static foundation::Result<std::unique_ptr<Database>> open(const std::filesystem::path& file,
+                                                              int flags);
+    // A write waits for the file's check, if one runs.
+    void awaitCheck() {
+        if (gate_ && gate_->checking())
+            gate_->wait();
+    }
     foundation::Result<Lease> prepare(std::string_view sql, std::span<const SqlArg> args);
     foundation::Status failure(std::string_view what);
     // Counts a failed statement's code as the file's, when it is.
@@ -229,6 +273,8 @@ class Database {
     std::function<bool()> writeFault_;
     WriteFault writeFaultKind_ = WriteFault::kFull;
     int busyTimeoutMs_ = kBusyTimeoutMs;
+    std::function<bool()> stop_;
+    std::shared_ptr<SoundGate> gate_;
     std::shared_ptr<std::atomic<std::uint64_t>> storageFailures_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<bool>> damaged_ = std::make_shared<std::atomic<bool>>(false);

@@ -1,8 +1,11 @@
 #include "store/messages/DatabaseQueue.h"
 
+#include <chrono>
+#include <mutex>
 #include <string>
 
 #include "platform/foundation/HeapSetup.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace store {
 
@@ -20,15 +23,123 @@ DatabaseQueue::DatabaseQueue(std::unique_ptr<Database> db, std::filesystem::path
       damaged_(db_ ? db_->damageFlag() : nullptr),
       file_(std::move(file)),
       identity_(FileIdentity::of(file_)),
-      queue_(foundation::DispatchQueue::serial("IMDBAction.dbQueue")) {}
+      queue_(foundation::DispatchQueue::serial("IMDBAction.dbQueue")) {
+    if (db_) {
+        damageToSet_ = db_->damageFlagToSet();
+        db_->setSoundGate(gate_);
+    }
+}
 
 DatabaseQueue::~DatabaseQueue() {
+    stopCheck();
     // A block still queued must not outlive the connection.
     queue_->sync([] {});
 }
 
 void DatabaseQueue::close() {
+    stopCheck();
     queue_->sync([&] { db_.reset(); });
+}
+
+namespace {
+
+struct CheckDelay {
+    std::mutex mutex;
+    std::function<void()> delay;  // guarded by mutex
+};
+
+CheckDelay& checkDelay() {
+    static auto* instance = new CheckDelay;  // outlives every store
+    return *instance;
+}
+
+// How often a check that failed for another reason than damage (an I/O
+// error, a lock) is tried again before the file counts as damaged.
+constexpr int kCheckAttempts = 3;
+
+}  // namespace
+
+void DatabaseQueue::setCheckDelayForTesting(std::function<void()> delay) {
+    auto& d = checkDelay();
+    std::lock_guard lock(d.mutex);
+    d.delay = std::move(delay);
+}
+
+void DatabaseQueue::checkInBackground(std::function<void(Database&)> whenSound,
+                                      std::function<void(Database&)> thenOnQueue) {
+    if (checker_.joinable())
+        return;
+    auto checking = Database::openForReading(file_);
+    if (!checking) {
+        // No second connection: the check is made here, before the caller goes on.
+        queue_->sync([&] {
+            if (db_ && db_->checkSound() && whenSound) {
+                whenSound(*db_);
+                if (thenOnQueue)
+                    thenOnQueue(*db_);
+            }
+        });
+        return;
+    }
+    gate_->settle(SoundGate::State::kChecking);
+    stopCheck_->store(false);
+    checker_ = std::thread([this, db = std::shared_ptr<Database>(std::move(*checking)),
+                            whenSound = std::move(whenSound),
+                            thenOnQueue = std::move(thenOnQueue)]() mutable {
+        std::function<void()> delay;
+        {
+            auto& d = checkDelay();
+            std::lock_guard lock(d.mutex);
+            delay = d.delay;
+        }
+        if (delay)
+            delay();
+        db->setStop([stop = stopCheck_] { return stop->load(); });
+        foundation::Status status;
+        for (int attempt = 0; attempt < kCheckAttempts && !stopCheck_->load(); ++attempt) {
+            status = db->checkSound();
+            if (status || db->damaged() || stopCheck_->load())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100 << attempt));
+        }
+        if (stopCheck_->load()) {
+            gate_->settle(SoundGate::State::kStopped);
+            return;
+        }
+        if (!status) {
+            // Damaged, or not readable time after time: taken for damaged,
+            // so nothing is written to it and it goes aside as it is.
+            damageToSet_->store(true);
+            gate_->settle(SoundGate::State::kDamaged);
+            return;
+        }
+        if (whenSound)
+            whenSound(*db);
+        gate_->settle(SoundGate::State::kSound);
+        if (thenOnQueue) {
+            queue_->async([this, thenOnQueue = std::move(thenOnQueue)] {
+                if (db_)
+                    thenOnQueue(*db_);
+            });
+        }
+    });
+}
+
+void DatabaseQueue::stopCheck() {
+    if (!checker_.joinable())
+        return;
+    stopCheck_->store(true);
+    checker_.join();
+}
+
+bool DatabaseQueue::waitUntilChecked() {
+    return gate_->wait() == SoundGate::State::kSound;
+}
+
+void DatabaseQueue::awaitCheck() const {
+    if (!gate_->checking() || queue_->isCurrent() || foundation::RunLoop::main().isMainThread())
+        return;
+    gate_->wait();
 }
 
 void DatabaseQueue::setWriteFault(std::function<bool()> fault, WriteFault kind) {
@@ -58,6 +169,7 @@ bool DatabaseQueue::isClosed() {
 }
 
 void DatabaseQueue::inDatabase(const std::function<void(Database&)>& block) {
+    awaitCheck();
     queue_->sync([&] {
         if (db_)
             block(*db_);
@@ -67,6 +179,7 @@ void DatabaseQueue::inDatabase(const std::function<void(Database&)>& block) {
 }
 
 bool DatabaseQueue::inTransaction(const std::function<TransactionEnd(Database&)>& block) {
+    awaitCheck();
     bool done = false;
     queue_->sync([&] {
         if (!db_) {
@@ -116,6 +229,7 @@ std::int64_t cacheKiBOf(Database& db, std::int64_t setting) {
 
 bool DatabaseQueue::inBulkTransaction(int cacheKiB,
                                       const std::function<TransactionEnd(Database&)>& block) {
+    awaitCheck();
     bool done = false;
     bool raised = false;
     queue_->sync([&] {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Result.h"
@@ -48,6 +49,30 @@ class DatabaseQueue {
     void close();
     bool isClosed();
 
+    // Checks the whole file (Database::checkSound) on a connection and a
+    // thread of its own, so the caller need not wait for every page to be
+    // read. Until the check ends, a statement that would write waits for it,
+    // and so does every block handed in from a thread other than the main
+    // one (the engine, the pool): nothing is written to the file, and
+    // nothing the engine takes is answered, before the file is known sound.
+    // The main thread's reads go on meanwhile. `whenSound` runs on the
+    // checking connection once the file was found sound, before anything
+    // waiting goes on; `thenOnQueue` after it, on this queue's connection.
+    // Damage found marks this connection damaged (Database::damaged).
+    void checkInBackground(std::function<void(Database&)> whenSound,
+                           std::function<void(Database&)> thenOnQueue);
+    // Waits until that check ended (at once when none runs); true unless it
+    // found the file damaged or was stopped by close().
+    bool waitUntilChecked();
+    bool checking() const { return gate_->checking(); }
+    // What the check ended in (kSound when none ran).
+    SoundGate::State checkState() const { return gate_->state(); }
+    // Tests: callers waiting for the check now.
+    int waitingForCheck() const { return gate_->waiting(); }
+    // Tests: runs on the checking thread before the check reads anything,
+    // to make it slow; empty for none.
+    static void setCheckDelayForTesting(std::function<void()> delay);
+
     // Tests: see Database::setWriteFault.
     void setWriteFault(std::function<bool()> fault, WriteFault kind = WriteFault::kFull);
     // Tests: see Database::setBusyTimeout.
@@ -69,6 +94,10 @@ class DatabaseQueue {
 
   private:
     DatabaseQueue(std::unique_ptr<Database> db, std::filesystem::path file);
+    // Blocks from other threads than the main one wait for the file's check.
+    void awaitCheck() const;
+    // Ends the check, if one runs, and waits for its thread.
+    void stopCheck();
 
     std::unique_ptr<Database> db_;  // null once closed; touched only on the queue
     // The connection's failure count, kept readable after a close.
@@ -79,6 +108,10 @@ class DatabaseQueue {
     FileIdentity identity_;
     foundation::QueuePtr queue_;
     int savepointDepth_ = 0;  // touched only on the queue
+    std::shared_ptr<SoundGate> gate_ = std::make_shared<SoundGate>();
+    std::shared_ptr<std::atomic<bool>> stopCheck_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> damageToSet_;
+    std::thread checker_;  // started and joined by the threads that open and close
 };
 
 }  // namespace store

@@ -256,17 +256,21 @@ bool setAsideAndTell(const std::filesystem::path& file, IMDBServices& services) 
 
 foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openOrSetAside(
     const std::filesystem::path& path, const std::shared_ptr<IMDBServices>& services) {
-    const CompanionsAsFound found(path);
+    const auto found = std::make_shared<CompanionsAsFound>(path);
     CarriedRows carried;
-    auto opened = openWithoutUpgrade(path, services, &carried);
+    auto opened = openWithoutUpgrade(path, services, &carried, Sessions::kMarked);
     // Nothing is opened over a damaged file: it goes aside first, as found.
     if (!opened && store::isDamagedFileCode(opened.status().code())) {
-        found.restore();
+        found->restore();
         if (setAsideAndTell(path, *services)) {
-            opened = openWithoutUpgrade(path, services);
+            opened = openWithoutUpgrade(path, services, nullptr, Sessions::kMarked);
             if (opened)
                 (*opened)->takeCarried(carried);
         }
+    } else if (opened && (*opened)->dbQueue().checking()) {
+        // Found damaged by the check that runs now, the file goes aside as
+        // it was found: nothing is written to it before the check passed.
+        (*opened)->restoreCompanions_ = [found] { found->restore(); };
     }
     return opened;
 }
@@ -290,8 +294,7 @@ std::shared_ptr<IMDBAction> IMDBAction::instance() {
         auto reopened = openOrSetAside(file, services);
         if (!reopened)
             return s.store;
-        debugTrace("imdb: the store's file was gone from its path; opened %s again",
-                   file.c_str());
+        debugTrace("imdb: the store's file was gone from its path; opened %s again", file.c_str());
         s.store = *reopened;
         std::shared_ptr<IMDBAction> store = s.store;
         store->IMDBUpdate();
@@ -304,11 +307,17 @@ std::shared_ptr<IMDBAction> IMDBAction::instance() {
         if (!s.store->dbQueue().damaged() || s.store->dbQueue().isCurrent())
             return s.store;
         const std::shared_ptr<IMDBAction> damaged = std::move(s.store);
-        // What it took since it opened was answered: it goes on to the new
-        // store, read before the file is closed (nothing is written to it).
-        damaged->dbQueue().inDatabase(
-            [&](Database& db) { carried = readCarried(db, &damaged->openMarks_); });
+        // What it took since its session began was answered: it goes on to
+        // the new store, read before the file is closed (nothing is written
+        // to it). Found damaged before the check passed, that is what the
+        // last session took.
+        const Marks marks = damaged->sessionMarks();
+        damaged->dbQueue().inDatabase([&](Database& db) { carried = readCarried(db, &marks); });
+        const bool nothingWritten =
+            damaged->dbQueue().checkState() != store::SoundGate::State::kSound;
         damaged->dbQueue().close();
+        if (nothingWritten && damaged->restoreCompanions_)
+            damaged->restoreCompanions_();
         if (!setAsideAndTell(damaged->dbQueue().file(), *services))
             return nullptr;
     }
@@ -365,36 +374,141 @@ foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openFile(
     return store;
 }
 
+namespace {
+
+// The name a "create ... if not exists <name>" statement makes.
+std::string_view madeName(std::string_view sql) {
+    constexpr std::string_view kMarker = "if not exists ";
+    sql.remove_prefix(sql.find(kMarker) + kMarker.size());
+    return sql.substr(0, sql.find_first_of("( "));
+}
+
+// What the open finds in a file: whether it holds the store's tables, and
+// whether it holds all of them and their indexes at the current mark, so
+// that the open writes nothing to it.
+struct Found {
+    bool made = false;
+    bool current = false;
+    bool takenBefore = false;
+    int version = 0;
+};
+
+foundation::Result<Found> findSchema(store::Database& db) {
+    std::set<std::string, std::less<>> names;
+    auto status = db.forEachRow("select name from sqlite_master", {},
+                                [&](const store::Row& row) { names.insert(row.string(0)); });
+    if (!status)
+        return status;
+    Found found;
+    found.version = static_cast<int>(db.queryInt("pragma user_version").value_or(0));
+    found.made = names.count("Message_Info_Table") != 0;
+    found.takenBefore = names.count("Message_Taken_Before_Table") != 0;
+    found.current = found.version == kIMDBCurrentVersion;
+    for (const char* sql : kCreateTables)
+        found.current = found.current && names.count(madeName(sql)) != 0;
+    for (const char* sql : kCreateIndexes)
+        found.current = found.current && names.count(madeName(sql)) != 0;
+    return found;
+}
+
+}  // namespace
+
 foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openWithoutUpgrade(
     const std::filesystem::path& file, std::shared_ptr<IMDBServices> services,
-    CarriedRows* carriedIfDamaged) {
+    CarriedRows* carriedIfDamaged, Sessions sessions) {
+    // A log left beside the file: the app that had it open last ended
+    // without closing it (a crash, a kill, the power gone).
+    std::error_code error;
+    const auto logBytes = std::filesystem::file_size(withSuffix(file, "-wal"), error);
+    const bool endedUnclosed = !error && logBytes > 0;
     auto queue = store::DatabaseQueue::open(file);
     if (!queue)
         return queue.status();
     foundation::Status status;
-    std::map<std::string, std::int64_t> marks;
+    Marks marks;
+    bool checkLater = false;
+    bool takenBefore = false;
+    int version = -1;
     (*queue)->inDatabase([&](Database& db) {
-        // Known sound before anything is written to it or answered from it:
-        // damage a later read would meet is found now, while the file is
-        // still the one found here (it goes aside untouched).
-        status = db.checkSound();
-        if (!status) {
+        const auto carryIfDamaged = [&](const Marks& since) {
             if (carriedIfDamaged && db.damaged())
-                *carriedIfDamaged = readCarried(db, nullptr);
+                *carriedIfDamaged = readCarried(db, &since);
+        };
+        auto found = findSchema(db);
+        if (!found) {
+            status = found.status();
+            carryIfDamaged({});
             return;
+        }
+        // What the last session of the shared store took: handed on if the
+        // file is found damaged before this one begins.
+        const Marks lastSession =
+            sessions == Sessions::kMarked ? readSessionMarks(db).value_or(Marks()) : Marks();
+        // Known sound before anything is written to it or answered from it:
+        // damage a later read would meet is found while the file is still
+        // the one found here (it goes aside untouched). A file the open
+        // leaves as it is, closed at the end of its last session, is checked
+        // on a thread of its own while the caller goes on; one the open
+        // changes (an upgrade), or that was not closed, before.
+        if (found->made && (endedUnclosed || !found->current)) {
+            status = db.checkSound();
+            if (!status) {
+                carryIfDamaged(lastSession);
+                return;
+            }
+        } else if (found->made) {
+            checkLater = true;
         }
         bool createdNow = false;
         status = initializeDb(db, createdNow);
         if (status && createdNow)
             status = db.exec("pragma user_version = " + std::to_string(kIMDBCurrentVersion));
-        if (status)
-            marks = readMarks(db);
+        if (!status) {
+            carryIfDamaged(lastSession);
+            return;
+        }
+        version = createdNow ? kIMDBCurrentVersion : found->version;
+        takenBefore = found->takenBefore;
+        if (checkLater) {
+            marks = lastSession;
+            return;
+        }
+        marks = readMarks(db);
+        if (sessions == Sessions::kMarked)
+            writeSessionMarks(db, marks);
     });
     if (!status)
         return status;
     std::shared_ptr<IMDBAction> store(new IMDBAction(std::move(*queue), std::move(services)));
-    store->openMarks_ = std::move(marks);
+    store->sessionMarks_->marks = std::move(marks);
+    store->openedVersion_ = version;
+    store->hasTakenBefore_ = takenBefore;
+    if (checkLater) {
+        // Its session begins when the check finds it sound: what the store
+        // takes from then on is what a damage found later hands on.
+        store->dbQueue().checkInBackground(
+            [held = store->sessionMarks_](Database& checking) {
+                Marks now = readMarks(checking);
+                std::lock_guard lock(held->mutex);
+                held->marks = std::move(now);
+            },
+            sessions == Sessions::kMarked
+                ? std::function<void(Database&)>([held = store->sessionMarks_](Database& db) {
+                      Marks now;
+                      {
+                          std::lock_guard lock(held->mutex);
+                          now = held->marks;
+                      }
+                      writeSessionMarks(db, now);
+                  })
+                : nullptr);
+    }
     return store;
+}
+
+IMDBAction::Marks IMDBAction::sessionMarks() const {
+    std::lock_guard lock(sessionMarks_->mutex);
+    return sessionMarks_->marks;
 }
 
 foundation::Status IMDBAction::initializeDb(Database& db, bool& createdNow) {

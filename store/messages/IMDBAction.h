@@ -18,6 +18,7 @@
 // (IMDBActionConversations.cpp, IMDBActionMessages.cpp, ...).
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -517,6 +518,14 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // {"state", "handler", "subtype"} of the room's business item of a style.
     Json TDGetShortProDicInfoByJID(const std::string& jid, const Text& style);
 
+    // ===== After a set-aside =====
+
+    // The newest message date the conversation's row showed when its store
+    // was set aside and the row carried into this one: a message of it dated
+    // no later was taken (and counted) before, into the file set aside, and
+    // comes again only as the conversation's history. None without one.
+    std::optional<std::string> takenBeforeSetAside(const std::string& jid);
+
     // ===== Loaded-history marks and red packets =====
 
     int TDCountOfLoadedAllRoom(const std::string& jid, const Text& type);
@@ -564,20 +573,24 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
                                                                 const std::string& mode);
     Records getICTTopMessageInfo(int count, int from, const std::string& roomJid,
                                  const std::string& mode, RecordText text = RecordText::Whole);
-    Records getTopICTMessagePhoneId(const std::string& roomJid, const std::string& mode,
-                                    int number, RecordText text = RecordText::Whole);
+    Records getTopICTMessagePhoneId(const std::string& roomJid, const std::string& mode, int number,
+                                    RecordText text = RecordText::Whole);
     // Every stored row of a project room, the project-flow rows included
     // (the chat's count leaves them out), as the two reads above page them.
     int getICTMessageCountByRoomJID(const std::string& roomJid);
 
   private:
     IMDBAction(std::shared_ptr<store::DatabaseQueue> queue, std::shared_ptr<IMDBServices> services);
+
   public:
     // What goes from a damaged file into the store that takes its place, as
     // far as it reads: the conversation list, the rooms' members and
     // subjects, the conversations' settings and business items, the
-    // favourites, and the rows of messages this store took since it opened
-    // (each of them answered to the server: they stay in the user's view).
+    // favourites, the loaded-history marks, the notices, the ids of the
+    // messages the user deleted, and the rows of messages taken since the
+    // session began (each of them answered to the server: they stay in the
+    // user's view). A session begins when the file is known sound; a file
+    // found damaged at the start hands on what the last session took.
     struct CarriedRows {
         struct Table {
             std::string name;
@@ -589,18 +602,26 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     };
 
   private:
+    using Marks = std::map<std::string, std::int64_t>;
     // Reads them from the open connection of a damaged file; `marks` (the
-    // highest row ids when the store opened) adds the rows written since.
-    static CarriedRows readCarried(Database& db,
-                                   const std::map<std::string, std::int64_t>* marks);
+    // highest row ids when the session began) adds the rows written since.
+    static CarriedRows readCarried(Database& db, const Marks* marks);
     // Writes them into this store in one transaction.
     void takeCarried(const CarriedRows& carried);
     // The highest row id of each table whose new rows are carried.
-    static std::map<std::string, std::int64_t> readMarks(Database& db);
+    static Marks readMarks(Database& db);
+    // The shared store's session marks kept in its file, so that a file found
+    // damaged at the next start knows what its last session took; none in a
+    // file that never held the shared store.
+    static std::optional<Marks> readSessionMarks(Database& db);
+    static void writeSessionMarks(Database& db, const Marks& marks);
 
+    // How a file is opened: as the shared store (its sessions are marked in
+    // the file) or as any file.
+    enum class Sessions { kMarked, kUnmarked };
     static foundation::Result<std::shared_ptr<IMDBAction>> openWithoutUpgrade(
         const std::filesystem::path& file, std::shared_ptr<IMDBServices> services,
-        CarriedRows* carriedIfDamaged = nullptr);
+        CarriedRows* carriedIfDamaged = nullptr, Sessions sessions = Sessions::kUnmarked);
     // Opens the file at `path`; one found damaged goes aside as it was found
     // (its log and the log's index too), the user is told, and a new file is
     // opened in its place.
@@ -622,8 +643,7 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     std::string normalised(const std::string& jid);
     // Remembers the ids of the message rows that `condition` (a where
     // clause) selects, before they are deleted with the same condition.
-    static int rememberDeletedRows(Database& db, std::string_view condition,
-                                   store::SqlArgs args);
+    static int rememberDeletedRows(Database& db, std::string_view condition, store::SqlArgs args);
 
     // Upgrade steps.
     int upgradeFileStep(int step);
@@ -644,8 +664,22 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     std::shared_ptr<store::DatabaseQueue> dbQueue_;
     std::shared_ptr<IMDBServices> services_;
     // The highest row id of each table whose new rows are carried over
-    // (CarriedRows), as the store opened. Set before the store is shared.
-    std::map<std::string, std::int64_t> openMarks_;
+    // (CarriedRows) as this session began: set when the file was found
+    // sound, by the check's thread when the check ran there; until then the
+    // last session's.
+    struct SessionMarks {
+        std::mutex mutex;
+        Marks marks;  // guarded by mutex
+    };
+    std::shared_ptr<SessionMarks> sessionMarks_ = std::make_shared<SessionMarks>();
+    Marks sessionMarks() const;
+    // Whether this file holds the dates of a set-aside's carried rows.
+    std::atomic<bool> hasTakenBefore_{false};
+    // The file's upgrade mark as it was opened; -1 when not read.
+    int openedVersion_ = -1;
+    // Puts the files beside the store's file back as they were found, for a
+    // file found damaged before anything was written (empty otherwise).
+    std::function<void()> restoreCompanions_;
     // Rooms this store has seen to hold no mention rows: every room opened
     // and left reads and clears its mentions, and only this store writes
     // them (a write forgets the room first). Touched only on the queue.

@@ -11,59 +11,203 @@
 
 namespace {
 
-// Kept whole: small tables that make the conversation list, the rooms and the
-// user's settings what they were.
-constexpr std::array<const char*, 5> kWholeTables = {
-    "Message_List_Table", "Room_Att_Info_Table", "JID_Att_Table", "Message_Business_Table",
-    "Message_Collect_Info_Table"};
+// How a table's rows are told apart while they are walked.
+enum class Key {
+    // "id integer primary key": the new store numbers the rows anew.
+    kIdColumn,
+    // The hidden row id; every column is carried (a text key among them).
+    kRowId,
+};
 
-// Tables whose rows written since the store opened are carried over.
-constexpr std::array<const char*, 3> kSessionTables = {
-    "Message_Info_Table", "Message_ID_Table", "Message_MentionSelf_Info_Table"};
+struct CarriedTable {
+    const char* name;
+    Key key;
+};
 
-// Reads the rows of `table` with a row id above `after`, in row-id order. A
-// damaged page stops a walk: the walk from the other end takes what lies
-// beyond it.
-IMDBAction::CarriedRows::Table readTable(store::Database& db, const std::string& table,
+// Kept whole: small tables that make the conversation list, the rooms, the
+// user's settings and what was loaded and deleted what they were.
+constexpr std::array<CarriedTable, 7> kWholeTables = {{
+    {"Message_List_Table", Key::kIdColumn},
+    {"Room_Att_Info_Table", Key::kIdColumn},
+    {"JID_Att_Table", Key::kIdColumn},
+    {"Message_Business_Table", Key::kIdColumn},
+    {"Message_Collect_Info_Table", Key::kIdColumn},
+    // A room marked loaded is not fetched again: kept with what it holds.
+    {"Message_LoadedAll_Table", Key::kRowId},
+    {"Message_Type900Msg_Table", Key::kRowId},
+}};
+
+// Tables whose rows written since the session began are carried over.
+constexpr std::array<const char*, 3> kSessionTables = {"Message_Info_Table", "Message_ID_Table",
+                                                       "Message_MentionSelf_Info_Table"};
+
+// The deleted ids have no row id (`without rowid`): walked by their key.
+constexpr const char* kDeletedIdTable = "Message_Deleted_ID_Table";
+
+// At most this many damaged stretches are stepped over in one table.
+constexpr int kMaxGaps = 1000;
+
+std::int64_t plus(std::int64_t from, std::int64_t step) {
+    return from > std::numeric_limits<std::int64_t>::max() - step
+               ? std::numeric_limits<std::int64_t>::max()
+               : from + step;
+}
+
+// The first row id above `after` whose row reads, when damaged pages lie
+// just above `after`: the smallest start from which a look-up reads again,
+// found by doubling steps and halving back.
+std::optional<std::int64_t> firstReadableAfter(store::Database& db, const std::string& table,
+                                               std::int64_t after) {
+    const std::string probe =
+        "select _rowid_ from " + table + " where _rowid_ > ? order by _rowid_ limit 1";
+    struct Answer {
+        bool read = false;
+        std::optional<std::int64_t> row;
+    };
+    const auto at = [&](std::int64_t from) {
+        Answer answer;
+        answer.read = db.query(probe, {from}, [&](const store::Row& row) {
+                            answer.row = row.int64(0);
+                            return false;
+                        }).isOk();
+        return answer;
+    };
+    std::int64_t failed = after;
+    std::optional<std::int64_t> reads;
+    for (std::int64_t step = 1; step > 0 && failed < std::numeric_limits<std::int64_t>::max();
+         step *= 2) {
+        const std::int64_t from = plus(after, step);
+        if (at(from).read) {
+            reads = from;
+            break;
+        }
+        failed = from;
+        if (step > std::numeric_limits<std::int64_t>::max() / 2)
+            break;
+    }
+    if (!reads)
+        return std::nullopt;
+    std::int64_t low = failed, high = *reads;
+    while (high - low > 1) {
+        const std::int64_t middle = low + (high - low) / 2;
+        (at(middle).read ? high : low) = middle;
+    }
+    return at(high).row;
+}
+
+// Reads the rows of `table` with a row id above `after`, in row-id order,
+// stepping over damaged pages to the rows beyond them; a walk from the other
+// end takes what the steps could not reach.
+IMDBAction::CarriedRows::Table readTable(store::Database& db, const std::string& table, Key key,
                                          std::int64_t after) {
     IMDBAction::CarriedRows::Table result;
     result.name = table;
     std::map<std::int64_t, std::vector<store::Value>> rows;
-    int idColumn = -1;
+    std::vector<int> kept;  // the columns carried
+    std::int64_t last = after;
     const auto take = [&](const store::Row& row) {
-        if (idColumn < 0) {
-            for (int c = 0; c < row.columnCount(); ++c) {
-                if (row.name(c) == "id")
-                    idColumn = c;
-                else
-                    result.columns.emplace_back(row.name(c));
+        if (kept.empty()) {
+            for (int c = 1; c < row.columnCount(); ++c) {
+                if (key == Key::kIdColumn && row.name(c) == "id")
+                    continue;
+                kept.push_back(c);
+                result.columns.emplace_back(row.name(c));
             }
-            if (idColumn < 0)
-                return false;
         }
         std::vector<store::Value> values;
-        values.reserve(result.columns.size());
-        for (int c = 0; c < row.columnCount(); ++c) {
-            if (c != idColumn)
-                values.push_back(row.value(c));
-        }
-        return rows.emplace(row.int64(idColumn), std::move(values)).second;
+        values.reserve(kept.size());
+        for (int c : kept)
+            values.push_back(row.value(c));
+        last = std::max(last, row.int64(0));
+        return rows.emplace(row.int64(0), std::move(values)).second;
     };
-    const std::string select = "select * from " + table + " where id > ? order by id";
-    if (!db.query(select, {after}, take))
-        db.query(select + " desc", {after}, take);  // until it meets a row it has
+    const std::string select =
+        "select _rowid_ as carry_key, * from " + table + " where _rowid_ > ? order by _rowid_";
+    std::int64_t from = after;
+    for (int gap = 0; gap <= kMaxGaps; ++gap) {
+        bool readAny = false;
+        if (db.query(select, {from}, [&](const store::Row& row) {
+                take(row);
+                readAny = true;
+                return true;
+            }))
+            break;
+        const auto next = firstReadableAfter(db, table, last);
+        if (!next)
+            break;
+        // A row whose id reads but whose columns do not is left behind.
+        from = !readAny && *next - 1 <= from ? *next : *next - 1;
+        last = std::max(last, from);
+    }
+    db.query(select + " desc", {after}, take);  // until it meets a row it has
     for (auto& [id, values] : rows)
         result.rows.push_back(std::move(values));
     return result;
 }
 
+// The deleted ids, walked by their key from both ends.
+IMDBAction::CarriedRows::Table readDeletedIds(store::Database& db) {
+    IMDBAction::CarriedRows::Table result;
+    result.name = kDeletedIdTable;
+    result.columns = {"JID", "MessageID"};
+    std::map<std::pair<std::string, std::string>, bool> rows;
+    const auto take = [&](const store::Row& row) {
+        return rows.emplace(std::pair(row.string(0), row.string(1)), true).second;
+    };
+    const std::string select =
+        std::string("select JID, MessageID from ") + kDeletedIdTable + " order by JID, MessageID";
+    if (!db.query(select, {}, take))
+        db.query(std::string("select JID, MessageID from ") + kDeletedIdTable +
+                     " order by JID desc, MessageID desc",
+                 {}, take);
+    for (const auto& [key, unused] : rows)
+        result.rows.push_back({key.first, key.second});
+    return result;
+}
+
+constexpr const char* kCreateTakenBefore =
+    "create table if not exists Message_Taken_Before_Table(JID text primary key, Date text)";
+
+constexpr const char* kCreateSessionMarks =
+    "create table if not exists Message_Session_Mark_Table(TableName text primary key, LastID "
+    "integer)";
+
 }  // namespace
 
-std::map<std::string, std::int64_t> IMDBAction::readMarks(Database& db) {
-    std::map<std::string, std::int64_t> marks;
+IMDBAction::Marks IMDBAction::readMarks(Database& db) {
+    Marks marks;
     for (const char* table : kSessionTables)
         marks[table] = db.queryInt(std::string("select max(id) from ") + table).value_or(0);
     return marks;
+}
+
+std::optional<IMDBAction::Marks> IMDBAction::readSessionMarks(Database& db) {
+    Marks marks;
+    const bool read =
+        db.forEachRow("select TableName, LastID from Message_Session_Mark_Table", {},
+                      [&](const store::Row& row) { marks[row.string(0)] = row.int64(1); })
+            .isOk();
+    if (!read || marks.empty())
+        return std::nullopt;
+    return marks;
+}
+
+void IMDBAction::writeSessionMarks(Database& db, const Marks& marks) {
+    const bool own = !db.inTransaction();
+    if (own && !db.beginExclusive())
+        return;
+    bool written = db.exec(kCreateSessionMarks).isOk();
+    for (const auto& [table, id] : marks) {
+        written = written && db.execute(
+                                   "insert or replace into Message_Session_Mark_Table("
+                                   "TableName, LastID) values(?, ?)",
+                                   {table, id})
+                                 .isOk();
+    }
+    if (!own)
+        return;
+    if (!written || !db.commit())
+        db.rollback();
 }
 
 std::size_t IMDBAction::CarriedRows::rowCount() const {
@@ -73,16 +217,17 @@ std::size_t IMDBAction::CarriedRows::rowCount() const {
     return count;
 }
 
-IMDBAction::CarriedRows IMDBAction::readCarried(Database& db,
-                                                const std::map<std::string, std::int64_t>* marks) {
+IMDBAction::CarriedRows IMDBAction::readCarried(Database& db, const Marks* marks) {
     CarriedRows carried;
-    for (const char* table : kWholeTables)
-        carried.tables.push_back(readTable(db, table, std::numeric_limits<std::int64_t>::min()));
+    for (const auto& table : kWholeTables)
+        carried.tables.push_back(
+            readTable(db, table.name, table.key, std::numeric_limits<std::int64_t>::min()));
+    carried.tables.push_back(readDeletedIds(db));
     if (marks) {
         for (const char* table : kSessionTables) {
             const auto mark = marks->find(table);
             if (mark != marks->end())
-                carried.tables.push_back(readTable(db, table, mark->second));
+                carried.tables.push_back(readTable(db, table, Key::kIdColumn, mark->second));
         }
     }
     std::erase_if(carried.tables, [](const CarriedRows::Table& t) { return t.rows.empty(); });
@@ -94,7 +239,9 @@ void IMDBAction::takeCarried(const CarriedRows& carried) {
         return;
     const bool kept = dbQueue_->inTransaction([&](Database& db) {
         for (const auto& table : carried.tables) {
-            std::string sql = "insert into " + table.name + "(";
+            // A row the new store holds already (its own settings row, a
+            // key it has) stays as it is.
+            std::string sql = "insert or ignore into " + table.name + "(";
             std::string marks;
             for (std::size_t c = 0; c < table.columns.size(); ++c) {
                 sql += (c ? "," : "") + table.columns[c];
@@ -116,8 +263,27 @@ void IMDBAction::takeCarried(const CarriedRows& carried) {
                     return store::TransactionEnd::kRollback;
             }
         }
+        // The history the old file held comes again (a room's on joining):
+        // what each carried row had shown is not counted unread twice.
+        if (!db.exec(kCreateTakenBefore) ||
+            !db.execute("insert or replace into Message_Taken_Before_Table(JID, Date) select "
+                        "JID, max(Date) from Message_List_Table where JID is not null and Date "
+                        "is not null group by JID"))
+            return store::TransactionEnd::kRollback;
         return store::TransactionEnd::kCommit;
     });
+    if (kept)
+        hasTakenBefore_ = true;
     debugTrace("imdb: %zu rows of the damaged store %s", carried.rowCount(),
                kept ? "carried over" : "could not be carried over");
+}
+
+std::optional<std::string> IMDBAction::takenBeforeSetAside(const std::string& jid) {
+    if (!hasTakenBefore_.load() || jid.empty())
+        return std::nullopt;
+    std::optional<std::string> date;
+    dbQueue_->inDatabase([&](Database& db) {
+        date = db.queryText("select Date from Message_Taken_Before_Table where JID=?", {jid});
+    });
+    return date;
 }

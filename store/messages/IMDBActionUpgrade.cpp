@@ -58,7 +58,11 @@ int IMDBAction::IMDBUpdate() {
             defaults.synchronize();
         }
     }
-    for (int i = std::max(currentSchemaVersion(), 0); i < kIMDBCurrentVersion; ++i) {
+    // A file opened at the current mark needs no step, and is not asked
+    // again: its check may still be reading it.
+    const int from =
+        openedVersion_ >= kIMDBCurrentVersion ? openedVersion_ : currentSchemaVersion();
+    for (int i = std::max(from, 0); i < kIMDBCurrentVersion; ++i) {
         if (upgradeFileStep(i) != 0)
             break;
         setSchemaVersion(i + 1);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "app/services/UserPrompts.h"
 #include "platform/foundation/Clock.h"
@@ -422,3 +426,211 @@ TEST_F(Store, TwinsRunInsideOneQueueBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+class Restart : public MessageStoreTest {
+  protected:
+    // A file of an earlier session's history, closed as the app closes it.
+    // The bodies of `marked` of its messages carry a mark found nowhere
+    // else, so a test can damage the pages that hold them and nothing the
+    // later sessions touch.
+    void writeOldHistory(const std::string& name, int marked) {
+        store = open(name);
+        for (int i = 0; i < 1200; ++i) {
+            const std::string body = i >= 400 && i < 400 + marked
+                                         ? "OLD-PAGE-MARK" + std::string(900, 'o')
+                                         : std::string(300, 'a' + i % 26);
+            ASSERT_EQ(storeChat("p1", "old" + std::to_string(i), dateAt(i), "0", "1", body), 0);
+        }
+        store->dbQueue().close();
+        store.reset();
+    }
+};
+
+// Overwrites, in place, the pages of the main file that hold the marked
+// bodies: pages nothing but a read of that old history meets. How many.
+int damageMarkedPages(const std::filesystem::path& file) {
+    constexpr std::size_t kPage = 4096;
+    const std::string bytes = readAll(file);
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    int damaged = 0;
+    for (std::size_t page = kPage; page + kPage <= bytes.size(); page += kPage) {
+        if (bytes.find("OLD-PAGE-MARK", page) >= page + kPage)
+            continue;
+        out.seekp(static_cast<std::streamoff>(page));
+        out << std::string(kPage, '\xab');
+        ++damaged;
+    }
+    return damaged;
+}
+
+// The shared store found damaged: the next ask sets it aside.
+std::shared_ptr<IMDBAction> setAside(const std::shared_ptr<IMDBAction>& damaged) {
+    EXPECT_FALSE(damaged->dbQueue().waitUntilChecked());
+    EXPECT_TRUE(damaged->dbQueue().damaged());
+    auto fresh = IMDBAction::instance();
+    EXPECT_NE(fresh, damaged);
+    return fresh;
+}
+
+}  // namespace
+
+// The disk fails under the open store in pages it never reads again: the
+// session goes on taking and answering messages, and the store closes as
+// usual. The next start finds the damage before it takes anything; the file
+// goes aside byte for byte as the last session left it, and the new store
+// holds every row that session answered, with the list, the rooms and the
+// settings. History older than the session stays in the file set aside.
+TEST_F(Restart, DamageFoundAtTheNextStartKeepsWhatTheLastSessionAnswered) {
+    foundation::ScopedVirtualClock clock;
+    env.app().setUserPrompts(std::make_shared<RecordingUserPrompts>());
+    IMDBAction::setSharedServices(services);
+    const auto file = pathOf("IM_next.db");
+    ASSERT_NO_FATAL_FAILURE(writeOldHistory("IM_next.db", 24));
+    env.defaults().set(kUserNameKey, "next");
+
+    store = IMDBAction::instance();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->dbQueue().waitUntilChecked());
+    ASSERT_EQ(storeRoom("r1", "13900000009", "r-0", dateAt(5000)), 0);
+    ASSERT_EQ(store->insertNewMember("r1", std::string("subject"), std::string("周会"),
+                                     std::string("title")),
+              0);
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(storeChat("p2", "a" + std::to_string(i), dateAt(5001 + i)), 0);
+    EXPECT_GE(damageMarkedPages(file), 3);
+    for (int i = 30; i < 60; ++i)
+        ASSERT_EQ(storeChat("p2", "a" + std::to_string(i), dateAt(5001 + i)), 0);
+    EXPECT_FALSE(store->dbQueue().damaged());
+    IMDBAction::closeShared();
+    store.reset();
+    const std::string found = readAll(file);
+    ASSERT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+
+    auto fresh = setAside(IMDBAction::instance());
+    ASSERT_TRUE(fresh);
+    store = fresh;
+    EXPECT_FALSE(fresh->dbQueue().damaged());
+    EXPECT_EQ(fresh->getAllInfoByMode("chat", "p2").size(), 60u);
+    EXPECT_EQ(fresh->getAllInfoByMode("room", "r1").size(), 1u);
+    EXPECT_EQ(fresh->getAllInfoByMode("chat", "p1").size(), 0u);
+    EXPECT_EQ(fresh->getroomsubject("r1"), "周会");
+    std::set<std::string> listed;
+    for (const auto& row : fresh->getMessageList())
+        listed.insert((row.mMode == "room" ? row.mRoomJID : row.mPhoneJID).value_or(""));
+    EXPECT_EQ(listed, (std::set<std::string>{"p1", "p2", "r1"}));
+    // What each conversation showed was taken before: its history, fetched
+    // again, is not counted unread once more.
+    EXPECT_EQ(fresh->takenBeforeSetAside("r1"), dateAt(5000));
+    EXPECT_EQ(fresh->takenBeforeSetAside("p2"), dateAt(5060));
+    EXPECT_EQ(fresh->takenBeforeSetAside("p9"), std::nullopt);
+
+    const std::string stamp = foundation::formatDate(foundation::Date::now(), "yyyyMMdd-HHmmss");
+    const auto aside = pathOf("IM_next-damaged-" + stamp + ".db");
+    ASSERT_TRUE(std::filesystem::exists(aside));
+    EXPECT_TRUE(readAll(aside) == found) << "the file set aside changed";
+    EXPECT_FALSE(std::filesystem::exists(aside.string() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(aside.string() + "-shm"));
+
+    // The user is told where the file went.
+    foundation::RunLoop::main().runUntilIdle();
+    fresh->resetDb();
+    store.reset();
+    IMDBAction::setSharedServices(nullptr);
+}
+
+// What the user deleted or cleared stays deleted across a set-aside: the
+// deleted ids go on to the new store, and so do the rooms' loaded marks, so
+// neither opening a room nor a history fetch brings a deleted message back.
+TEST_F(Restart, ASetAsideKeepsTheDeletedIdsAndTheLoadedMarks) {
+    foundation::ScopedVirtualClock clock;
+    env.app().setUserPrompts(std::make_shared<RecordingUserPrompts>());
+    IMDBAction::setSharedServices(services);
+    const auto file = pathOf("IM_deleted.db");
+    ASSERT_NO_FATAL_FAILURE(writeOldHistory("IM_deleted.db", 24));
+    env.defaults().set(kUserNameKey, "deleted");
+
+    store = IMDBAction::instance();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->dbQueue().waitUntilChecked());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(storeRoom("r1", "13900000009", "r-" + std::to_string(i), dateAt(5000 + i)), 0);
+    ASSERT_EQ(storeChat("p3", "c-0", dateAt(6000)), 0);
+    ASSERT_EQ(storeChat("p3", "c-1", dateAt(6001)), 0);
+    ASSERT_EQ(store->TDInsertIntoLoadAllTableJID(std::string("r1"), std::string("1")), 0);
+    ASSERT_EQ(store->deleteMessage("r-1"), 0);
+    ASSERT_EQ(store->deleteMessages({"r-2"}), 0);
+    ASSERT_EQ(store->deleteContentByMode("chat", "p3"), 0);
+    IMDBAction::closeShared();
+    store.reset();
+    EXPECT_GE(damageMarkedPages(file), 3);
+
+    auto fresh = setAside(IMDBAction::instance());
+    ASSERT_TRUE(fresh);
+    store = fresh;
+    EXPECT_EQ(fresh->getDeletedMessageIDsByJid("r1"), (IMDBAction::IdSet{"r-1", "r-2"}));
+    EXPECT_EQ(fresh->getDeletedMessageIDsByJid("p3"), (IMDBAction::IdSet{"c-0", "c-1"}));
+    EXPECT_EQ(fresh->TDCountOfLoadedAllRoom("r1", std::string("1")), 1);
+    // A history fetch takes what it does not know: the room's stored ids and
+    // its deleted ones.
+    IMDBAction::IdSet known = fresh->getAllRoomIDInTable2ByJid("r1");
+    for (const auto& id : fresh->getDeletedMessageIDsByJid("r1"))
+        known.insert(id);
+    EXPECT_EQ(known, (IMDBAction::IdSet{"r-0", "r-1", "r-2", "r-3"}));
+    for (const char* id : {"r-1", "r-2", "c-0", "c-1"})
+        EXPECT_TRUE(fresh->isDeletedMessageID(id)) << id;
+    // The user is told where the file went.
+    foundation::RunLoop::main().runUntilIdle();
+    fresh->resetDb();
+    store.reset();
+    IMDBAction::setSharedServices(nullptr);
+}
+
+// A store over a file it did not make answers reads at once while its check
+// reads the whole file on a thread of its own; a write waits until the file
+// is known sound, and one the check finds damaged takes nothing.
+TEST_F(Restart, WritesWaitForTheChecksVerdictWhileReadsGoOn) {
+    ASSERT_EQ(storeChat("p1", "m0", dateAt(1)), 0);
+    store->dbQueue().close();
+    store.reset();
+    for (const bool sound : {true, false}) {
+        SCOPED_TRACE(sound ? "sound" : "damaged");
+        const std::string name = sound ? "IM_tester.db" : "IM_bad.db";
+        if (!sound)
+            ASSERT_NO_FATAL_FAILURE(writeOldHistory(name, 24));
+        if (!sound)
+            damageMarkedPages(pathOf(name));
+        // Held until the end of the case whatever happens in between.
+        struct Hold {
+            std::promise<void> release;
+            bool released = false;
+            void end() {
+                if (!std::exchange(released, true))
+                    release.set_value();
+                store::DatabaseQueue::setCheckDelayForTesting(nullptr);
+            }
+            ~Hold() { end(); }
+        } hold;
+        store::DatabaseQueue::setCheckDelayForTesting(
+            [check = hold.release.get_future().share()] { check.wait(); });
+        foundation::RunLoop::main().bindToCurrentThread();
+        store = open(name);
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->dbQueue().checking());
+        EXPECT_EQ(store->getMessageList().size(), 1u);
+        std::atomic<int> written{-1};
+        std::thread writer([&] { written = storeChat("p2", "w", dateAt(2)); });
+        EXPECT_TRUE(foundation::RunLoop::main().runUntil(
+            [&] { return store->dbQueue().waitingForCheck() > 0; }));
+        EXPECT_EQ(written.load(), -1);
+        EXPECT_EQ(store->getAllInfoByMode("chat", "p2").size(), 0u);
+        hold.end();
+        writer.join();
+        EXPECT_EQ(store->dbQueue().waitUntilChecked(), sound);
+        EXPECT_EQ(written.load(), sound ? 0 : 1);
+        EXPECT_EQ(store->getAllInfoByMode("chat", "p2").size(), sound ? 1u : 0u);
+        store->dbQueue().close();
+        store.reset();
+    }
+}
