@@ -75,11 +75,20 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
             mode == "chat" && phoneJID && ids::isServiceAccount(*phoneJID) && style == "13" &&
             from == "1";
         if (key && !ownShakeToService) {
-            // One look-up answers both whether the row exists and its count.
+            // One look-up answers whether the row exists, its count and
+            // whether it is a question's.
             std::optional<std::int64_t> storedLook;
-            db.forEachRow("select id, Look from Message_List_Table where JID=?;", {key},
-                          [&](const Row& row) { storedLook = intValue(row.text(1)); });
-            if (storedLook) {
+            bool questionRow = false;
+            db.forEachRow("select id, Look, TDbizid from Message_List_Table where JID=?;", {key},
+                          [&](const Row& row) {
+                              storedLook = intValue(row.text(1));
+                              questionRow = questionRow || !row.text(2).value_or("").empty();
+                          });
+            if (mode == "room" && questionRow) {
+                // A question's room shows and counts its question's messages
+                // only, as its chat does: a message said there without the
+                // question is kept, but neither its last line nor unread.
+            } else if (storedLook) {
                 step = write(db, kUpdateListRow,
                              {mode, title, message, date, addedLook(*storedLook, look), storedStyle,
                               number, key});
