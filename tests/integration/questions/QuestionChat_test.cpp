@@ -316,10 +316,10 @@ TEST_F(QuestionChatOnStack, AQuestionJustAskedIsWithdrawnFromTheChatThatOpens) {
                    : nullptr;
     };
     ASSERT_TRUE(waitUntil([&] { return presentedAsk() != nullptr; }));
-    questions::TDAskQuestionViewController* ask = presentedAsk();
-    ASSERT_TRUE(waitUntil([&] { return ask->urgentView()->tapUrgentBtn()->isEnabled(); }));
-    ask->textView()->setText("二楼的饮水机漏水");
-    ask->publishQuestion();
+    questions::TDAskQuestionViewController* form = presentedAsk();
+    ASSERT_TRUE(waitUntil([&] { return form->urgentView()->tapUrgentBtn()->isEnabled(); }));
+    form->textView()->setText("二楼的饮水机漏水");
+    form->publishQuestion();
 
     auto openChat = [&]() -> IMInfoViewController* {
         auto* nav = dynamic_cast<ui::NavigationController*>(
