@@ -12,7 +12,10 @@
 
 #include "app/MySingleton.h"
 #include "chat/screen/cells/ChatCell.h"
+#include "chat/screen/cells/IMRoomCell.h"
 #include "chat/screen/cells/IMTextCell.h"
+#include "chat/screen/core/ChatInputLayout.h"
+#include "chat/screen/project/AssignTaskCell.h"
 #include "chat/screen/project/ICTIMViewController.h"
 #include "chat/screen/testing/IMInfoTest.h"
 #include "platform/ui/MenuController.h"
@@ -204,6 +207,107 @@ TEST_P(ChatHosts, TheCoresBehaviourIsTheSameInBothHosts) {
         room.reset();
         cards.clear();
         ui.advance(1);
+    }
+}
+
+// The taps a host's own rows take. The notice of a question waiting for its
+// closing raises the "+" panel in the question's chat, where the closing
+// is; the project room's notices (whatever their state) and its task card
+// take the message menu and, on the card, the avatar's, and a tap on them
+// does nothing.
+TEST_P(ChatHosts, NoticesAndCardsTakeTheirHostsTaps) {
+    suffix = "_taps";
+    const bool chatScreen = GetParam() == Host::kChatScreen;
+    auto storeRow = [&](const std::string& id, const std::string& text, const std::string& style,
+                        const std::string& from, const std::string& sender, foundation::Json fields,
+                        int minute) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-01-05 08:%02d:00", minute);
+        ASSERT_EQ(store->TDReceivedIMToDBandMode("room", roomId(), sender, id, text, "kovara",
+                                                 std::string(date), style, from, "0", "kovara",
+                                                 "kovara", "kovara", "kovara", "kovara", fields),
+                  0);
+    };
+    if (chatScreen) {
+        storeRow("notice", "已处理完毕，请确认并结案", "1001", "5001", kMember,
+                 {{"bizid", "Q1"}, {"qno", "N-1"}, {"subtype", "51"}, {"state", "2"}}, 1);
+        IMChatOpening opening;
+        opening.imMode = "room";
+        opening.imJID = roomId();
+        opening.otherName = "李娜[N-1]";
+        opening.queId = "Q1";
+        opening.queState = "2";
+        opening.isShowQuestionMsg = true;
+        push(opening);
+        core = &chat->core();
+        screen = chat.get();
+    } else {
+        storeRow("notice", "项目验收完成，申请结案", "1006", "2", kMember,
+                 {{"bizid", "P1"}, {"subtype", "3"}, {"state", "2"}, {"qno", "Q1"}}, 1);
+        storeRow("task", "完成园区门禁方案设计", "1006", "2", kMember,
+                 {{"bizid", "P1"}, {"subtype", "2"}, {"state", "9"}, {"qno", "Q1"}}, 2);
+        openHost(false);
+    }
+    auto* notice = dynamic_cast<IMRoomCell*>(cellOf("notice"));
+    ASSERT_NE(notice, nullptr);
+    auto* task = dynamic_cast<AssignTaskCell*>(cellOf("task"));
+    ASSERT_EQ(task != nullptr, !chatScreen);
+    auto& menu = ui::MenuController::shared();
+    auto panelUp = [&] { return core->layout().status() == chatcore::LayoutStatus::Function; };
+    auto topIsHost = [&] { return nav->topViewController() == screen; };
+
+    const struct {
+        const char* name;
+        bool onCard;  // the project room's task card only
+        std::function<void()> run;
+    } taps[] = {
+        {"a tap on the notice raises the panel in the question's chat only", false,
+         [&] {
+             ui::testing::tap(*notice->backView());
+             ui.advance(1);
+             EXPECT_EQ(panelUp(), chatScreen);
+             EXPECT_FALSE(menu.isMenuVisible());
+         }},
+        {"a long press on the notice opens the menu", false,
+         [&] {
+             ui::testing::longPress(*notice->backView(),
+                                    ui::testing::centreOf(*notice->backView()));
+             EXPECT_TRUE(menu.isMenuVisible());
+         }},
+        {"a tap on the task card does nothing", true,
+         [&] {
+             ui::testing::tap(*task->assignTaskView());
+             ui.advance(1);
+             EXPECT_FALSE(panelUp());
+             EXPECT_FALSE(menu.isMenuVisible());
+             EXPECT_TRUE(topIsHost());
+             EXPECT_TRUE(cards.empty());
+         }},
+        {"a long press on the task card opens the menu", true,
+         [&] {
+             ui::testing::longPress(*task->assignTaskView(),
+                                    ui::testing::centreOf(*task->assignTaskView()));
+             EXPECT_TRUE(menu.isMenuVisible());
+         }},
+        {"the task card's avatar opens its assigner's card", true,
+         [&] {
+             ui::testing::tap(*task->avatarButton());
+             ui.advance(1);
+             EXPECT_EQ(cards, std::vector<std::string>{kMember});
+             nav->popViewController(false);
+             ui.advance(1);
+         }},
+    };
+    for (const auto& tap : taps) {
+        if (tap.onCard && chatScreen)
+            continue;
+        SCOPED_TRACE(tap.name);
+        tap.run();
+        // Back to rest: menu away, panel down.
+        menu.reset();
+        core->putAway();
+        ui.advance(1);
+        cards.clear();
     }
 }
 

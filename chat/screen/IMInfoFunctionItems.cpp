@@ -5,6 +5,7 @@
 
 #include "app/IdRules.h"
 #include "messaging/body/Authority.h"
+#include "messaging/questions/QuestionMessages.h"
 
 namespace chatscreen {
 
@@ -53,7 +54,7 @@ FunctionPanelPlan updateFunctionScrollView(const chatcore::ChatWorkItem& item,
         const std::string& s = item.queState;
         if (isOneOf(s, {"94", "95", "96", "97", "98", "1"})) {
             add(items, {F::Urge, F::Cancel, F::Close});
-        } else if (s == "0") {
+        } else if (isAwaitingDispatch(s)) {
             add(items, {F::Cancel, F::Close});
         } else if (s == "2" || s == "6") {
             add(items, {F::Cancel, F::Close, F::Reopen});
@@ -99,6 +100,18 @@ FunctionPanelPlan updateFunctionScrollView(const chatcore::ChatWorkItem& item,
     return plan;
 }
 
-std::string questionChatState(const std::string& status) { return status == "6" ? "2" : status; }
+bool isAwaitingDispatch(const std::string& state) {
+    return state == "0" || state == messaging::questions::kSubmittedNoticeState;
+}
+
+std::string questionChatState(const std::string& status) {
+    if (status == "6")
+        return "2";
+    // The app's own first notice and the server's "0" say the same: nobody
+    // has the question yet.
+    if (status == messaging::questions::kSubmittedNoticeState)
+        return "0";
+    return status;
+}
 
 }  // namespace chatscreen

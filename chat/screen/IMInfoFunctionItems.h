@@ -31,7 +31,12 @@ FunctionPanelPlan updateFunctionScrollView(const chatcore::ChatWorkItem& item,
 // Reopening is offered in state "2", and in "4" while no expert holds it.
 bool canReopenQuestion(const chatcore::ChatWorkItem& item);
 
-// The chat's word for a question awaiting its asker's closing ("6") is "2".
+// Nobody has the question yet: the server's "0", or the state of the notice
+// the app stores itself as the question is submitted.
+bool isAwaitingDispatch(const std::string& state);
+
+// The chat's word for a question's stored or reported state: "2" for one
+// awaiting its asker's closing ("6"), "0" for one awaiting dispatch.
 std::string questionChatState(const std::string& status);
 
 }  // namespace chatscreen

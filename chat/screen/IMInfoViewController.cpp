@@ -168,8 +168,14 @@ void IMInfoViewController::learnQuestionHandler() {
 }
 
 void IMInfoViewController::viewDidLoad() {
-    if (isQuestionChat())
+    if (isQuestionChat()) {
+        // Opened without the question's state (right after asking): the
+        // conversation row has it, from the first notice on.
+        if (queState.empty())
+            if (auto db = deps_.store())
+                queState = db->TDGetQuestionsHandleStatusByJID(imJID, queId).value_or("");
         queState = chatscreen::questionChatState(queState);
+    }
     conversation_.mode = imMode;
     conversation_.jid = imJID;
     conversation_.queId = queId;

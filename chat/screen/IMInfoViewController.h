@@ -195,6 +195,7 @@ class IMInfoViewController : public ui::ViewController,
     // New messages came: a work item's state and handler follow its rows.
     void chatMessagesArrived() override;
     void chatMentionBarShown(bool shown) override;
+    bool chatNoticeTapRaisesPanel() override { return isQuestionChat(); }
 
     // --- The work item (the chat core's hooks act through these) ---
     chatcore::ChatWorkItem& workItem() override { return *this; }

@@ -157,7 +157,8 @@ void IMInfoViewController::refreshWorkItemState() {
     if (isQuestionChat()) {
         const auto row = db->TDGetQuestionDicInfoByJID(imJID, queId);
         bool returned = false;
-        if (auto state = text(row, "state"); state && !state->empty() && *state != queState) {
+        if (auto state = text(row, "state");
+            state && !state->empty() && chatscreen::questionChatState(*state) != queState) {
             queState = chatscreen::questionChatState(*state);
             changed = true;
             returned = queState == "4";

@@ -120,6 +120,8 @@ class XMPPDelegateReceive : public XMPPDelegateCategory<XMPPDelegateReceive> {
         std::string look;
     };
     enum class Rules { kOrdinary, kNewerKind };
+    // The room's conversation row is a question's.
+    bool isQuestionsRoom(const std::string& roomJid);
     Incoming beginReceiving(const Stanza& message, const std::string& mode,
                             const std::string& roomJid, const std::string& phoneJid,
                             const std::string& messageId, Rules rules = Rules::kOrdinary);

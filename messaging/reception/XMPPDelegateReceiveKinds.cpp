@@ -129,10 +129,18 @@ XMPPDelegateReceive::Incoming XMPPDelegateReceive::beginReceiving(
     in.key = mode == kinds::kModeChat ? in.phoneJid : roomJid;
     if (rules == Rules::kOrdinary && checkMessageIsArrived(message)) {
         in.look = "0";
+    } else if (mode == kinds::kModeRoom && isQuestionsRoom(roomJid)) {
+        // Kept, but a question's room counts its question's messages only.
+        in.look = "0";
     } else {
         in.look = engine.setBadgeNumAndGetLookValue(in.key, in.date, messageId, in.direction, mode);
     }
     return in;
+}
+
+bool XMPPDelegateReceive::isQuestionsRoom(const std::string& roomJid) {
+    const auto store = self().store();
+    return store && !store->GetOneQueIdInfoByJID(roomJid).value_or("").empty();
 }
 
 bool XMPPDelegateReceive::storeRow(const Incoming& in, const std::string& mode,

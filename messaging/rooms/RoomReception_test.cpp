@@ -242,6 +242,38 @@ TEST_F(RoomReceptionTest, QuestionWordsBeforeTheQuestionsNoticeAreTakenOnceTheNo
     EXPECT_EQ(t.store().getAllInfoByMode("room", "dorva_1_x_y").size(), 6u);
 }
 
+// A question's chat shows its question's messages only; so does its row. A
+// text said in the room without the question (another client, a member's
+// own program) is kept, but neither becomes the row's last line nor counts
+// as unread, nor rings.
+TEST_F(RoomReceptionTest, WordsWithoutTheQuestionInItsRoomAreKeptButNeitherShownNorCounted) {
+    t.rig.receive(
+        roomMessage("dorva_1_x_y", "900", "n0",
+                    kExt + "|||type=1001|||subtype=51|||bizid=77|||state=1|||message=已派单"));
+    const MessageInfo before = t.store().GetOneQueListInfoByJID("dorva_1_x_y");
+    ASSERT_EQ(before.mMessage.value_or(""), "已派单");
+    const auto badges = t.rig.services().badges();
+    const auto alerts = t.rig.services().alerts();
+
+    t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "p1", "打印机好了吗"));
+    t.rig.receive(roomMessage("dorva_1_x_y", kPeer, "p2", kExt + "|||type=28"));
+    for (const char* id : {"p1", "p2"}) {
+        EXPECT_TRUE(t.stored(id)) << id;
+        EXPECT_TRUE(t.store().isHaveIDInTable5(id)) << id;
+    }
+    const MessageInfo after = t.store().GetOneQueListInfoByJID("dorva_1_x_y");
+    EXPECT_EQ(after.mMessage, before.mMessage);
+    EXPECT_EQ(after.mStyle, before.mStyle);
+    EXPECT_EQ(after.mLook, before.mLook);
+    EXPECT_EQ(t.store().GetOneQueIdInfoByJID("dorva_1_x_y").value_or(""), "77");
+    EXPECT_EQ(t.rig.services().badges(), badges);
+    EXPECT_EQ(t.rig.services().alerts().size(), alerts.size());
+
+    // A room of no question takes the same text as its last line.
+    t.rig.receive(roomMessage("team_1", kPeer, "p3", "打印机好了吗"));
+    EXPECT_EQ(t.store().GetOneListInfoByJID("team_1").mMessage.value_or(""), "打印机好了吗");
+}
+
 // What is set aside is bounded: the oldest goes, to come with the room's
 // history at the next entry.
 TEST_F(RoomReceptionTest, SetAsideWordsAreBounded) {

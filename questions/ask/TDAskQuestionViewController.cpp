@@ -15,6 +15,7 @@
 #include "platform/ui/Screen.h"
 #include "questions/ask/AskPrompts.h"
 #include "questions/ask/TDAudioView.h"
+#include "questions/lists/QuestionRoomOpening.h"
 #include "ui/controls/NavigationBarStyle.h"
 
 namespace questions {
@@ -344,19 +345,7 @@ void TDAskQuestionViewController::submitted(const AskOutcome& outcome) {
         closeForm(nullptr);
         return;
     }
-    IMChatOpening chat;
-    chat.imMode = "room";
-    chat.imJID = outcome.roomId;
-    chat.queId = outcome.questionId;
-    // As the questions tab's list opens a question's room: a question chat
-    // of the plain kind, whose state the chat reads from the store.
-    chat.isShowQuestionMsg = true;
-    chat.myAvatar = context_.app->getYouAvatar();
-    const std::string asker = context_.app->nameFromDBMobile(context_.app->getUserMobile());
-    chat.otherName = asker + "[" + outcome.serialNo + "]";
-    chat.listQueInfo = {{"asker", asker},
-                        {"serial_no", outcome.serialNo},
-                        {"question_id", outcome.questionId}};
+    const IMChatOpening chat = askedQuestionChatOpening(*context_.app, outcome);
     auto open = context_.openChat;
     closeForm([open, chat] {
         if (open)
@@ -393,7 +382,8 @@ void TDAskQuestionViewController::backAction() {
     // the user says so first.
     if (!submitting_ && hasInput()) {
         auto weak = ui::alive(this);
-        askToConfirm(*context_.app, "", foundation::localizedString("退出后已填写的内容将不会保存，确定退出吗？"),
+        askToConfirm(*context_.app, "",
+                     foundation::localizedString("退出后已填写的内容将不会保存，确定退出吗？"),
                      foundation::localizedString("取消"), foundation::localizedString("退出"),
                      [weak](int index) {
                          if (auto self = weak.lock(); self && index == 1)

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/MySingleton.h"
+#include "chat/screen/IMInfoFunctionItems.h"
 #include "chat/screen/core/ChatCore.h"
 #include "messaging/questions/QuestionMessages.h"
 #include "net/ReplyCheck.h"
@@ -302,7 +303,7 @@ void QuestionChatActions::rateTDExpert(Host& host, const Json& info) {
             queryEndCaseRateList(host, info);
         return;
     }
-    if (item.queState == "0") {
+    if (chatscreen::isAwaitingDispatch(item.queState)) {
         alert("您的问题尚未分配给服务台，如果需要撤消提问，请选择“撤单”操作。");
         return;
     }

@@ -10,11 +10,14 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/NavigationController.h"
+#include "questions/AskSubmission.h"
 #include "questions/chat/TDAwardViewController.h"
 #include "questions/chat/TDExpertFlowViewController.h"
 #include "questions/chat/TDQuestionFlowViewController.h"
 #include "questions/chat/UnSatisfiedView.h"
 #include "questions/chat/testing/QuestionChatTest.h"
+#include "questions/lists/QuestionRoomOpening.h"
+#include "questions/submit/QuestionRoomCreation.h"
 
 namespace questions {
 namespace {
@@ -517,6 +520,80 @@ TEST_F(QuestionChat, OpenedFromTheListTheClosingKnowsItsExpert) {
     auto* award = dynamic_cast<TDAwardViewController*>(nav->topViewController());
     ASSERT_NE(award, nullptr);
     EXPECT_EQ(award->receiverPhone, kExpert);
+}
+
+// A question nobody has yet: the room holds the app's own first notice (the
+// server's notice in state "0" is never stored). However its chat is opened,
+// it offers 撤单 and 结案 (which says to withdraw instead), and keeps them as
+// messages arrive, until a dispatch moves the question on.
+TEST_F(QuestionChat, AQuestionAwaitingDispatchCanBeWithdrawnFromEveryOpening) {
+    const std::vector<std::string> waiting = {"Fun_Cancel", "Fun_Close"};
+    auto actionItems = [this] {
+        auto keys = panelKeys();
+        std::erase_if(keys, [](const std::string& key) {
+            return key != "Fun_Urge" && key != "Fun_Cancel" && key != "Fun_Close" &&
+                   key != "Fun_Reopen";
+        });
+        return keys;
+    };
+    // The detail and the question list open the chat from the server's row.
+    const Json listRow = {{"group_id", kRoom},   {"question_id", "Q1"}, {"question_status", "0"},
+                          {"handler_phone", ""}, {"asker", "tester"},   {"serial_no", "N-7"}};
+    AskOutcome asked;
+    asked.ok = true;
+    asked.roomId = kRoom;
+    asked.questionId = "Q1";
+    asked.serialNo = "N-7";
+    const struct {
+        const char* name;
+        std::function<IMChatOpening()> opening;
+    } openers[] = {
+        {"the chat that opens after asking",
+         [&] { return askedQuestionChatOpening(env.app(), asked); }},
+        {"the questions tab's conversation list",
+         [&] {
+             IMChatOpening opening = questionOpening();
+             opening.queState = storedState();
+             return opening;
+         }},
+        {"the question list and the detail",
+         [&] { return *questionChatOpening(env.app(), listRow); }},
+    };
+    int round = 0;
+    for (const auto& opener : openers) {
+        SCOPED_TRACE(opener.name);
+        store->TDDeleteContentByMode("room", kRoom, std::string("Q1"));
+        const std::string n = std::to_string(++round);
+        storeQuestion("first" + n, kFirstQuestionNotice, 1, kFirstNoticeState, "51", kMobile);
+        ASSERT_EQ(storedState(), kFirstNoticeState);
+        push(opener.opening());
+        EXPECT_EQ(actionItems(), waiting);
+        chat->chatPanelItemSelected("Fun_Close");
+        EXPECT_EQ(lastAlert(), "您的问题尚未分配给服务台，如果需要撤消提问，请选择“撤单”操作。");
+
+        // A message comes while nobody has the question: nothing moves.
+        storeQuestion("text" + n, "请尽快", 2, kFirstNoticeState, "1", kMobile);
+        chat->core().IMInfoNewMessage({{"RefreshMsgJID", kRoom}, {"RefreshMsgCount", "1"}});
+        EXPECT_EQ(actionItems(), waiting);
+        chat->chatPanelItemSelected("Fun_Cancel");
+        ASSERT_NE(chat->confirmationSheet(), nullptr);
+        confirmSheet();
+        ASSERT_EQ(server->paramsOf("handlequestion").size(), 1u);
+        EXPECT_EQ(foundation::jsonMemberTextOr(server->paramsOf("handlequestion")[0],
+                                               "question_operation", ""),
+                  "9");
+        server->calls.clear();
+
+        // Dispatched: the question moves on, and the panel with it.
+        storeQuestion("dispatch" + n, "问题已分派给王芳处理", 3, "1", "51");
+        store->TDUpdateHandleStatusForQuestions(std::string("Q1"), std::string("1"), kRoom);
+        chat->core().IMInfoNewMessage({{"RefreshMsgJID", kRoom}, {"RefreshMsgCount", "1"}});
+        EXPECT_EQ(actionItems(), (std::vector<std::string>{"Fun_Urge", "Fun_Cancel", "Fun_Close"}));
+
+        nav->popViewController(false);
+        settle();
+        chat.reset();
+    }
 }
 
 TEST_F(QuestionChat, ClosingFromFourOffersNoReward) {

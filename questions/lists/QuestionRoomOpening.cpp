@@ -4,6 +4,7 @@
 #include "chat/parts/IMListHost.h"
 #include "chat/parts/TextValue.h"
 #include "platform/foundation/JsonText.h"
+#include "questions/AskSubmission.h"
 #include "store/messages/IMDBAction.h"
 
 namespace questions {
@@ -32,6 +33,20 @@ std::optional<IMChatOpening> questionChatOpening(MySingleton& app, const foundat
         asker = app.nameFromDBMobile(app.getUserMobile());
     opening.otherName = asker + "[" + foundation::jsonMemberTextOr(row, "serial_no") + "]";
     return opening;
+}
+
+IMChatOpening askedQuestionChatOpening(MySingleton& app, const AskOutcome& outcome) {
+    IMChatOpening chat;
+    chat.imMode = "room";
+    chat.imJID = outcome.roomId;
+    chat.queId = outcome.questionId;
+    chat.isShowQuestionMsg = true;
+    chat.myAvatar = app.getYouAvatar();
+    const std::string asker = app.nameFromDBMobile(app.getUserMobile());
+    chat.otherName = asker + "[" + outcome.serialNo + "]";
+    chat.listQueInfo = {
+        {"asker", asker}, {"serial_no", outcome.serialNo}, {"question_id", outcome.questionId}};
+    return chat;
 }
 
 void markRoomRead(MySingleton& app, IMDBAction& store, const std::string& jid,

@@ -83,15 +83,25 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
         int step = 0;
         // An own shake to a service account leaves the conversation list alone; a
         // message of an unknown mode has no conversation row.
-        const bool ownShakeToService =
-            mode == "chat" && phoneJID && ids::isServiceAccount(*phoneJID) && style == "13" &&
-            from == "1";
+        const bool ownShakeToService = mode == "chat" && phoneJID &&
+                                       ids::isServiceAccount(*phoneJID) && style == "13" &&
+                                       from == "1";
         if (key && !ownShakeToService) {
-            // One look-up answers both whether the row exists and its count.
+            // One look-up answers whether the row exists, its count and
+            // whether it is a question's.
             std::optional<std::int64_t> storedLook;
-            db.forEachRow(listRowSql("select id, Look from Message_List_Table where ", mode), {key},
-                          [&](const Row& row) { storedLook = intValue(row.text(1)); });
-            if (storedLook) {
+            bool questionRow = false;
+            db.forEachRow(
+                listRowSql("select id, Look, TDbizid from Message_List_Table where ", mode), {key},
+                [&](const Row& row) {
+                    storedLook = intValue(row.text(1));
+                    questionRow = questionRow || !row.text(2).value_or("").empty();
+                });
+            if (mode == "room" && questionRow) {
+                // A question's room shows and counts its question's messages
+                // only, as its chat does: a message said there without the
+                // question is kept, but neither its last line nor unread.
+            } else if (storedLook) {
                 step = write(db, listRowSql(kUpdateListRow, mode),
                              {mode, title, message, date, addedLook(*storedLook, look), storedStyle,
                               number, key});
@@ -248,7 +258,7 @@ int IMDBAction::updateMessageListandMode(const Text& mode, const Text& jid, cons
                                          const Text& subtitle, const Text& date, const Text& look,
                                          const Text& style, const Text& num, Database& db) {
     const std::int64_t stored = lookInListTableByJID(jid.value_or(""), db);
-    return write(db, kUpdateListRow,
+    return write(db, listRowSql(kUpdateListRow, mode),
                  {mode, title, subtitle, date, addedLook(stored, look), style, num, jid});
 }
 

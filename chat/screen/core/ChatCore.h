@@ -94,6 +94,10 @@ class ChatCoreHost {
     // The mention bar across the top of the screen was shown or hidden:
     // what floats there too makes way for it.
     virtual void chatMentionBarShown(bool shown) = 0;
+    // A tap on the notice of a question waiting for its asker's closing
+    // raises the function panel, where closing and reopening are: in a
+    // question's chat, the only one that offers them.
+    virtual bool chatNoticeTapRaisesPanel() = 0;
 };
 
 // The person card behind an avatar, made for a mobile.

@@ -196,7 +196,8 @@ std::shared_ptr<ui::TableViewCell> ChatCore::buildCell(const MessageInfo& row, i
     // A tap on the notice of a question waiting for its closing raises the
     // function panel, where the closing and the reopening are
     // (TDSingleTapCellAction): unless the panel is up already.
-    if (auto* notice = dynamic_cast<IMRoomCell*>(cell.get()); notice && notice->singleTap())
+    if (auto* notice = dynamic_cast<IMRoomCell*>(cell.get());
+        notice && notice->singleTap() && host_.chatNoticeTapRaisesPanel())
         notice->singleTap()->addAction(
             core.bind([](ChatCore& self, ui::GestureRecognizer& recognizer) {
                 if (recognizer.state() != ui::GestureState::Ended || !self.layout_ ||

@@ -170,6 +170,8 @@ class ICTIMViewController : public ui::ViewController,
     void chatMessagesArrived() override;
     // The status bar moves below the mention bar while it shows.
     void chatMentionBarShown(bool shown) override;
+    // The room's notices take the message menu only.
+    bool chatNoticeTapRaisesPanel() override { return false; }
 
     // --- Message menu (copy, delete, delete all; favourites answered) ---
     bool canBecomeFirstResponder() const override { return true; }

@@ -5,7 +5,8 @@
 // (with the app's extensions) is signed in. Assign, the expert's reply,
 // urge, the trail, apply-close, reopen, apply-close again, the closing with
 // a rating and a cause, the reward once (the expert's engine keeps the red
-// packet notice), and a second question cancelled.
+// packet notice), and a second question cancelled. A question asked on the
+// ask screen is withdrawn from the chat that opens after it.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 
 #include "app/MySingleton.h"
 #include "chat/screen/IMInfoViewController.h"
+#include "home/FirstViewController.h"
+#include "home/TDAnimationView.h"
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/session/XMPPDelegate.h"
@@ -26,6 +29,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/NavigationController.h"
+#include "questions/ask/TDAskQuestionViewController.h"
 #include "questions/chat/QuestionChatActions.h"
 #include "questions/chat/QuestionChatServer.h"
 #include "questions/chat/TDAwardViewController.h"
@@ -279,6 +283,83 @@ TEST_F(QuestionChatOnStack, AQuestionIsSettledInItsChat) {
     // The phone made no local row for this question: the cancel notice makes it.
     EXPECT_TRUE(waitUntil([&] { return rowState(second) == "5"; })) << rowState(second);
     EXPECT_TRUE(chat2->core().inputOff());
+}
+
+// Asked on the ask screen: the chat that opens right away offers 撤单 and
+// 结案 while nobody has the question (the server's own first notice, state
+// "0", is never stored), and 撤单 withdraws it there.
+TEST_F(QuestionChatOnStack, AQuestionJustAskedIsWithdrawnFromTheChatThatOpens) {
+    if (!stack().hasDevserver())
+        GTEST_SKIP() << "devserver not built";
+    foundation::testing::TemporaryDirectory root;
+    auto delegate = launchSignedIn(root.path(), kAsker);
+    ASSERT_TRUE(delegate);
+    struct Quit {
+        AppDelegate& app;
+        ~Quit() { shell::quitApp(app, MySingleton::instance()); }
+    } quit{*delegate};
+    MySingleton::instance().setUserPrompts(prompts);
+    auto actions =
+        questions::installQuestionChatActions({&MySingleton::instance(), nullptr, nullptr});
+
+    // "提问题" on the home tab's launcher, the question typed, "确定".
+    auto* home =
+        dynamic_cast<ui::NavigationController*>(delegate->getTabbarViewControllers().at(0).get());
+    ASSERT_NE(home, nullptr);
+    auto* first = dynamic_cast<home::FirstViewController*>(home->viewControllers().at(0).get());
+    ASSERT_NE(first, nullptr);
+    first->animationView()->handleTapAskQueEvent();
+    auto presentedAsk = [&]() -> questions::TDAskQuestionViewController* {
+        auto* nav = dynamic_cast<ui::NavigationController*>(
+            delegate->MainTabBarController()->presentedViewController());
+        return nav ? dynamic_cast<questions::TDAskQuestionViewController*>(nav->topViewController())
+                   : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return presentedAsk() != nullptr; }));
+    questions::TDAskQuestionViewController* form = presentedAsk();
+    ASSERT_TRUE(waitUntil([&] { return form->urgentView()->tapUrgentBtn()->isEnabled(); }));
+    form->textView()->setText("二楼的饮水机漏水");
+    form->publishQuestion();
+
+    auto openChat = [&]() -> IMInfoViewController* {
+        auto* nav = dynamic_cast<ui::NavigationController*>(
+            delegate->getTabbarViewControllers().at(2).get());
+        return nav ? dynamic_cast<IMInfoViewController*>(nav->topViewController()) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return delegate->MainTabBarController()->presentedViewController() == nullptr &&
+                   openChat();
+        },
+        std::chrono::seconds(120)))
+        << "no chat for the new question";
+    IMInfoViewController* chat = openChat();
+    const Asked q{chat->queId, chat->imJID};
+    ASSERT_FALSE(q.id.empty());
+    auto offers = [&](const char* key) {
+        for (const auto& item : chat->core().panelItems())
+            if (item.key == key)
+                return true;
+        return false;
+    };
+    EXPECT_EQ(chat->queState, "0");
+    EXPECT_TRUE(offers("Fun_Cancel"));
+    EXPECT_TRUE(offers("Fun_Close"));
+    // The first notice is the app's own; what the server says then in the
+    // room (its notice in state "0") changes nothing.
+    EXPECT_TRUE(waitUntil([&] { return shows(*chat, "您的问题已提交成功，等待分派处理人"); }));
+    settleFor(1);
+    EXPECT_TRUE(offers("Fun_Cancel"));
+
+    chat->chatPanelItemSelected("Fun_Cancel");
+    auto sheet = chat->confirmationSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->clickButton(sheet->firstOtherButtonIndex());
+    ASSERT_TRUE(waitUntil([&] { return hinted("撤单成功"); }))
+        << (prompts->alerts().empty() ? "" : prompts->alerts().back().message);
+    EXPECT_EQ(chat->queState, "5");
+    EXPECT_TRUE(waitUntil([&] { return rowState(q) == "5"; })) << rowState(q);
+    EXPECT_TRUE(chat->core().inputOff());
 }
 
 }  // namespace
