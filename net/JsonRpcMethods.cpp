@@ -74,7 +74,6 @@ JsonRpcMethods::JsonRpcMethods(MySingleton& app, Options options)
     http::HttpClient::Options http;
     http.name = "JsonRpcMethods";
     http.maxConcurrentTransfers = 4;
-    http.trustAnyCertificate = options_.trustAnyCertificate;
     client_ = std::make_unique<http::HttpClient>(http);
     directorySync_ = std::make_unique<net::DirectorySync>(*this);
     downloads_ = options_.downloads;

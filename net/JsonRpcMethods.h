@@ -113,8 +113,6 @@ class JsonRpcMethods final : public ServerClient,
 
     struct Options {
         net::ServiceAddresses addresses;
-        // For the local stack's self-signed certificate only.
-        bool trustAnyCertificate = false;
         std::chrono::milliseconds requestTimeout = std::chrono::seconds(60);
         // The contacts store the directory sync writes; null: DBAction::instance().
         std::function<std::shared_ptr<DBAction>()> contactsStore;

@@ -266,8 +266,11 @@ class XMPPDelegate final : public MessagingEngine,
     std::atomic<std::uint64_t> setAside_{0};
     // The user was told the store cannot keep messages; reset once a row is written.
     std::atomic<bool> storageFullTold_{false};
-    // The user was told the server offers no TLS; reset at the next sign-in.
+    // The user was told the server offers no TLS, or that its certificate
+    // does not verify; the alert is taken down and these reset at the next
+    // sign-in.
     std::atomic<bool> noTlsTold_{false};
+    std::atomic<bool> certificateTold_{false};
     // Set as the app ends: the stream's close is awaited (finishForExit).
     std::atomic<bool> exiting_{false};
     std::mutex exitMutex_;

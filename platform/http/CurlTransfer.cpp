@@ -146,10 +146,9 @@ foundation::Status CurlTransfer::configure(const Settings& settings) {
     const std::string& agent = r.userAgent.empty() ? settings.userAgent : r.userAgent;
     if (!agent.empty())
         setopt(easy_, CURLOPT_USERAGENT, agent.c_str());
-    if (settings.trustAnyCertificate) {
-        setopt(easy_, CURLOPT_SSL_VERIFYPEER, 0L);
-        setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
-    }
+    // curl verifies the chain and the host name; nothing switches that off.
+    if (!settings.caFile.empty())
+        setopt(easy_, CURLOPT_CAINFO, settings.caFile.c_str());
     if (r.rangeStart) {
         setopt(easy_, CURLOPT_RANGE, (std::to_string(*r.rangeStart) + "-").c_str());
     }
