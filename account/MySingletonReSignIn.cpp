@@ -1,5 +1,7 @@
 #include "account/MySingletonReSignIn.h"
 
+#include <utility>
+
 #include "account/AccountHost.h"
 #include "account/MySingletonCountryCode.h"
 #include "account/MySingletonGestureLock.h"
@@ -131,6 +133,8 @@ void MySingletonReSignIn::changeMobileSwitchAccountByNewMobile(const std::string
 }
 
 void MySingletonReSignIn::reSignInForXmppPasswordError() {
+    if (std::exchange(passwordErrorPending_, true))
+        return;
     if (auto host = this->host())
         host->stopAppTimer();
     later(4.0, [](MySingletonReSignIn& self) { self.delayToRSIFXPE(); });
@@ -138,8 +142,10 @@ void MySingletonReSignIn::reSignInForXmppPasswordError() {
 
 void MySingletonReSignIn::delayToRSIFXPE() {
     auto prompts = app_.userPrompts();
-    if (!prompts)
+    if (!prompts) {
+        passwordErrorPending_ = false;
         return;
+    }
     AlertRequest alert;
     alert.title = localizedString("Hint");
     alert.message = localizedString("本地Kerul密码验证发生错误，为了您帐号安全，需要您重新登录。");
@@ -153,6 +159,7 @@ void MySingletonReSignIn::delayToRSIFXPE() {
         self.later(3.0, [](MySingletonReSignIn& later) { later.reSignInStep1(); });
         self.later(7.0, [](MySingletonReSignIn& later) {
             later.reSignInStep2();
+            later.passwordErrorPending_ = false;
             later.finish(false);
         });
     }));

@@ -68,6 +68,7 @@ class MySingletonReSignIn {
     void changeMobileSwitchAccountByNewMobile(const std::string& mobile,
                                               const std::string& countryCode);
     // Sequence C: tells the user, then signs out once the alert is answered.
+    // Once at a time: the messaging engine may report each refused attempt.
     void reSignInForXmppPasswordError();
     void delayToRSIFXPE();
 
@@ -98,6 +99,8 @@ class MySingletonReSignIn {
     foundation::NotificationCenter* center_;
     std::weak_ptr<AccountHost> host_;
     std::atomic<bool> switching_{false};
+    // Sequence C is under way: a later refusal asks nothing more of the user.
+    bool passwordErrorPending_ = false;
     ui::Lifetime lifetime_;  // last: it ends first
 };
 

@@ -165,6 +165,9 @@ TEST_F(ReSignInTest, ARefusedMessagingPasswordAsksTheUserFirst) {
     ui.advance(3.9);
     EXPECT_TRUE(prompts->alerts().empty());
     ui.advance(0.1);
+    // Another refused attempt while the user has not answered asks nothing more.
+    reSignIn().reSignInForXmppPasswordError();
+    ui.advance(5);
     ASSERT_EQ(prompts->alerts().size(), 1u);
     EXPECT_EQ(prompts->alerts()[0].tag, kXmppPasswordErrorAlertTag);
     EXPECT_EQ(prompts->alerts()[0].message,
@@ -179,6 +182,10 @@ TEST_F(ReSignInTest, ARefusedMessagingPasswordAsksTheUserFirst) {
     ui.advance(4);
     EXPECT_EQ(host->entries, 1);
     EXPECT_FALSE(host->waiting);
+    // Over: the next refusal is told again.
+    reSignIn().reSignInForXmppPasswordError();
+    ui.advance(4);
+    EXPECT_EQ(prompts->alerts().size(), 2u);
 }
 
 TEST_F(ReSignInTest, StepsOfAGoneServicesObjectDoNotRun) {

@@ -110,6 +110,7 @@ class RawTerminal {
         c.user = account.user;
         c.password = account.password;
         c.resource = "bench";
+        c.caFile = info.caCert;
         c.streamManagement = streamManagement;
         stream_.connect(c);
         std::unique_lock lock(mutex_);
@@ -160,6 +161,7 @@ std::unique_ptr<messaging::testing::EngineRig> signedInEngine(const Account& acc
     s.resource = "ios_bench";
     s.settings.host = info.xmppHost;
     s.settings.port = static_cast<std::uint16_t>(info.xmppPort);
+    s.settings.caFile = info.caCert;
     s.settings.streamManagement = streamManagement;
     rig->engine().xmppInit();
     foundation::RunLoop::main().runUntil(

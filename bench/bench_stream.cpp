@@ -94,6 +94,7 @@ class Terminal {
         c.user = account.user;
         c.password = account.password;
         c.resource = "bench";
+        c.caFile = info.caCert;
         stream_.connect(c);
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, kDeadline, [&] { return state_ == xmpp::StreamState::Connected; });

@@ -132,12 +132,10 @@ AFNetworkManager::AFNetworkManager(MySingleton& app, Options options)
     http::HttpClient::Options down;
     down.name = "AFNetworkManager.download";
     down.maxConcurrentTransfers = options_.downloadWidth;
-    down.trustAnyCertificate = options_.trustAnyCertificate;
     downloadClient_ = std::make_unique<http::HttpClient>(down);
     http::HttpClient::Options up;
     up.name = "AFNetworkManager.upload";
     up.maxConcurrentTransfers = 4;
-    up.trustAnyCertificate = options_.trustAnyCertificate;
     uploadClient_ = std::make_unique<http::HttpClient>(up);
 }
 

@@ -79,7 +79,6 @@ class AFNetworkManager : public std::enable_shared_from_this<AFNetworkManager> {
         // Where partial downloads wait; empty: the app's cache folder.
         std::filesystem::path cacheFolder;
         int downloadWidth = 4;
-        bool trustAnyCertificate = false;
     };
 
     static std::shared_ptr<AFNetworkManager> create(MySingleton& app, Options options);

@@ -75,7 +75,6 @@ JsonRpcMethods::JsonRpcMethods(MySingleton& app, Options options)
     http::HttpClient::Options http;
     http.name = "JsonRpcMethods";
     http.maxConcurrentTransfers = 4;
-    http.trustAnyCertificate = options_.trustAnyCertificate;
     http.cookies = std::make_shared<http::CookieJar>(options_.cookieFile);
     client_ = std::make_unique<http::HttpClient>(http);
     directorySync_ = std::make_unique<net::DirectorySync>(*this);

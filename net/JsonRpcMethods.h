@@ -114,8 +114,6 @@ class JsonRpcMethods final : public ServerClient,
 
     struct Options {
         net::ServiceAddresses addresses;
-        // For the local stack's self-signed certificate only.
-        bool trustAnyCertificate = false;
         std::chrono::milliseconds requestTimeout = std::chrono::seconds(60);
         // Where the session cookies a sign-in sets are kept between runs (the
         // servers act for the account signed in on the connection); empty:

@@ -33,6 +33,32 @@ std::optional<std::string> defaultsText(MySingleton& app, std::string_view key) 
     return std::nullopt;
 }
 
+// The messaging account and password a password change hands out: kept only
+// when both are usable (an account the messaging server could have, a
+// password that decodes), so a reply without them, with them swapped, cut
+// or overlong never replaces the credential that signs in now.
+constexpr std::size_t kMaxIMAccountBytes = 256;
+constexpr std::size_t kMaxIMPasswordBytes = 1024;
+
+bool isUsableIMAccount(const std::optional<std::string>& account) {
+    if (!account || account->empty() || account->size() > kMaxIMAccountBytes)
+        return false;
+    for (const unsigned char c : *account) {
+        // What an XMPP account name cannot hold.
+        if (c <= 0x20 || c == 0x7f ||
+            std::string_view("\"&'/:<>@").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+bool isUsableIMPassword(MySingleton& app, const std::optional<std::string>& sealed) {
+    if (!sealed || sealed->empty() || sealed->size() > kMaxIMPasswordBytes)
+        return false;
+    const auto password = app.AESBase64DecryptStr(*sealed, kIMPasswordKeyText);
+    return password && !password->empty() && password->find('\0') == std::string::npos;
+}
+
 bool hasUserMobile(MySingleton& app) {
     const std::string mobile = app.getUserMobile();
     return !mobile.empty() && mobile != kNoMobileText;
@@ -112,8 +138,12 @@ void JsonRpcMethods::JsonContactUpdatePwd(const std::vector<std::string>& passwo
                    if (status == "0") {
                        MySingleton& app = self->app_;
                        app.setUserPassword(newPassword);
-                       app.setIMAccount(foundation::jsonMemberText(result, "im_username"));
-                       app.setIMPassword(foundation::jsonMemberText(result, "im_pwd"));
+                       const auto account = foundation::jsonMemberText(result, "im_username");
+                       const auto password = foundation::jsonMemberText(result, "im_pwd");
+                       if (isUsableIMAccount(account) && isUsableIMPassword(app, password)) {
+                           app.setIMAccount(account);
+                           app.setIMPassword(password);
+                       }
                        app.setSipAccount(foundation::jsonMemberText(result, "sip_username"));
                        app.setSipPassword(foundation::jsonMemberText(result, "sip_pwd"));
                    }

@@ -479,3 +479,66 @@ TEST(ShownTexts, ANicknameOrLabelOfAnotherTypeIsNeverStored) {
         }
     }
 }
+
+// A password change keeps the messaging credential its reply hands out only
+// when that one can sign in; one missing, empty, of another type, swapped,
+// overlong or that does not decode leaves the credential that signs in now
+// (the messaging server would refuse it, and nothing would say so).
+TEST(PasswordChange, KeepsTheMessagingCredentialUnlessTheRepliedOneIsUsable) {
+    // Sealed as the server seals them: "@new" stands for the new password's
+    // cipher, "@long" for that of a 2,000-byte one.
+    struct Case {
+        const char* what;
+        Json reply;
+        bool replaced;
+    };
+    const std::vector<Case> cases{
+        {"usable", {{"im_username", "13800000009"}, {"im_pwd", "@new"}}, true},
+        {"missing", Json::object(), false},
+        {"no password", {{"im_username", "13800000009"}}, false},
+        {"empty password", {{"im_username", "13800000009"}, {"im_pwd", ""}}, false},
+        {"empty account", {{"im_username", ""}, {"im_pwd", "@new"}}, false},
+        {"a number", {{"im_username", "13800000009"}, {"im_pwd", 123456}}, false},
+        {"undecodable", {{"im_username", "13800000009"}, {"im_pwd", "abc!"}}, false},
+        {"swapped", {{"im_username", "@new"}, {"im_pwd", "13800000009"}}, false},
+        {"overlong", {{"im_username", "13800000009"}, {"im_pwd", "@long"}}, false},
+        {"an address for an account",
+         {{"im_username", "a@evil.example"}, {"im_pwd", "@new"}},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body;
+        http::testing::LocalServer server;
+        server.server().Post(".*", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "application/json");
+        });
+        server.start();
+        net::testing::ClientFixture fixture(server.url("/"));
+        MySingleton& app = fixture.env.app();
+        auto seal = [&](const std::string& password) {
+            return *app.AESBase64EncryptStr(password, kIMPasswordKeyText);
+        };
+        Json reply = c.reply;
+        reply["status"] = "0";
+        for (auto& [key, value] : reply.items()) {
+            if (value == "@new")
+                value = seal("im-new");
+            else if (value == "@long")
+                value = seal(std::string(2000, 'p'));
+        }
+        body = reply.dump();
+        app.setIMAccount(std::string("13800000003"));
+        app.setIMPassword(seal("im-old"));
+        std::optional<Json> notice;
+        fixture.center.addObserver(&notice, kJsonContactUpdatePwdNotice,
+                                   [&](const foundation::Notification& n) { notice = n.object; });
+        fixture.client->JsonContactUpdatePwd({"old-login", "new-login"});
+        ASSERT_TRUE(runMainUntil([&] { return notice.has_value(); }));
+        fixture.center.removeObserver(&notice);
+        EXPECT_EQ(*notice, Json::array({"0", "new-login"})) << "the change itself succeeded";
+        EXPECT_EQ(app.getUserPassword(), "new-login");
+        EXPECT_EQ(app.getIMAccount(), c.replaced ? "13800000009" : "13800000003");
+        EXPECT_EQ(app.getIMPassword(), c.replaced ? "im-new" : "im-old");
+    }
+}

@@ -126,10 +126,14 @@ Status applyConfigurationJson(const Json& json, AppConfiguration& config) {
                          take(*it, "port", "xmpp.", config.xmppPort),
                          take(*it, "domain", "xmpp.", config.xmppDomain),
                          take(*it, "conferenceHost", "xmpp.", config.conferenceHost),
-                         take(*it, "trustAnyCertificate", "xmpp.", config.trustAnyCertificate),
                          take(*it, "caFile", "xmpp.", config.caFile)}) {
             if (!s.isOk())
                 return s;
+        }
+        // Older files may still ask to trust any certificate: nothing does.
+        if (it->contains("trustAnyCertificate")) {
+            return Status::error(
+                "xmpp.trustAnyCertificate is not a setting: name the servers' CA in xmpp.caFile");
         }
         if (config.xmppPort <= 0 || config.xmppPort > 65535)
             return Status::error("xmpp.port must lie between 1 and 65535");

@@ -9,7 +9,7 @@
 //   {
 //     "xmpp":  {"host": "127.0.0.1", "port": 4222, "domain": "kovara.local",
 //               "conferenceHost": "conference.kovara.local",
-//               "trustAnyCertificate": true, "caFile": "..."},
+//               "caFile": "/path/to/ca.pem"},
 //     "http":  {"base": "http://127.0.0.1:9060/"},
 //     "documentsRoot": "/path/to/a/folder",
 //     "device": {...the fields of foundation::DeviceInfo...},
@@ -41,9 +41,11 @@ struct AppConfiguration {
     // The operator's HTTP servers, one base ending in "/" (empty: the
     // production layout on the XMPP host).
     std::string httpBase;
-    // The local stack's certificate is self-signed: trusted as is unless a
-    // CA file is named, which is then checked.
-    bool trustAnyCertificate = true;
+    // The CA (PEM) that signs the servers' certificates, checked with the
+    // host name on every TLS connection, XMPP and HTTPS alike: the stack's
+    // CA_CERT, or xmpp.caFile of a configuration file for a deployment of
+    // its own; empty: the system's trust store. No setting trusts any
+    // certificate.
     std::string caFile;
     // The operator's SMS gateway the composer stand-in sends through (empty:
     // "sms/gateway" under httpBase) and the number this desktop phone texts

@@ -99,6 +99,16 @@ TEST(AppConfiguration, AFileSetsWhatItNamesAndNamesWhatItGotWrong) {
     EXPECT_FALSE(
         shell::applyConfigurationJson(Json{{"device", {{"screenWidth", "wide"}}}}, config).isOk());
     EXPECT_FALSE(shell::applyConfigurationJson(Json::array(), config).isOk());
+
+    // A deployment names its CA; no key trusts any certificate.
+    ASSERT_TRUE(
+        shell::applyConfigurationJson(Json{{"xmpp", {{"caFile", "/etc/kovara/ca.pem"}}}}, config)
+            .isOk());
+    EXPECT_EQ(config.caFile, "/etc/kovara/ca.pem");
+    auto trustAll =
+        shell::applyConfigurationJson(Json{{"xmpp", {{"trustAnyCertificate", true}}}}, config);
+    EXPECT_FALSE(trustAll.isOk());
+    EXPECT_NE(trustAll.message().find("xmpp.caFile"), std::string::npos);
 }
 
 TEST(AppConfiguration, TheCommandLineWinsOverTheFileAndTheFileOverTheStack) {

@@ -171,8 +171,7 @@ messaging::ConnectionSettings connectionSettings(const AppConfiguration& config)
     settings.host = config.xmppHost;
     settings.port = static_cast<std::uint16_t>(config.xmppPort);
     settings.conferenceHost = config.effectiveConferenceHost();
-    settings.trustAnyCertificate = config.trustAnyCertificate;
-    settings.caFile = config.trustAnyCertificate ? std::string() : config.caFile;
+    settings.caFile = config.caFile;
     if (!config.httpBase.empty())
         settings.fileServerBase = config.httpBase;
     return settings;
@@ -315,7 +314,8 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
 
     JsonRpcMethods::Options server;
     server.addresses = net::ServiceAddresses::current(config.xmppHost);
-    server.trustAnyCertificate = config.trustAnyCertificate;
+    // Every HTTPS client of the app trusts the deployment's CA, never any certificate.
+    http::HttpClient::setDefaultCaFile(config.caFile);
     server.firstEnterApp = [] {
         if (auto* delegate = AppDelegate::getAppDelegate())
             delegate->firstEnterApp();
@@ -354,8 +354,7 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
                 notificationsEnabled = it->get<bool>();
         }
         PushService::setShared(std::make_shared<DevserverPushService>(
-            config.httpBase, foundation::DeviceInfo::current().deviceId, notificationsEnabled,
-            config.trustAnyCertificate));
+            config.httpBase, foundation::DeviceInfo::current().deviceId, notificationsEnabled));
     }
     // Web pages come through the app's HTTP client, as its other requests do.
     std::weak_ptr<JsonRpcMethods> pageClient = client;
@@ -395,6 +394,25 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     engine.dismissAlert = [&app](const std::string& title, const std::string& message) {
         if (auto window = std::dynamic_pointer_cast<WindowUserPrompts>(app.userPrompts()))
             window->dismissAlert(title, message);
+    };
+    engine.showSessionAlert = [&app](const std::string& title, const std::string& message,
+                                     const std::string& button) {
+        if (auto prompts = app.userPrompts())
+            prompts->showAlert({title, message, button, {}, messaging::kXmppSessionAlertTag},
+                               nullptr);
+    };
+    engine.dismissSessionAlerts = [&app] {
+        if (auto prompts = app.userPrompts())
+            prompts->dismissAlerts(messaging::kXmppSessionAlertTag);
+    };
+    // The stored messaging credential was refused: the user is told so and
+    // signs in again, which stores fresh credentials.
+    engine.messagingCredentialRefused = [&app] {
+        // The engine reports from its own queue; the sequence runs on the main one.
+        foundation::DispatchQueue::main()->async([&app] {
+            if (auto services = account::AccountServices::of(app))
+                services->reSignIn().reSignInForXmppPasswordError();
+        });
     };
     messaging::XMPPDelegate::Dependencies dependencies;
     dependencies.services = std::make_shared<messaging::AppEngineServices>(app, std::move(engine));

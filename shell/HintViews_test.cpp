@@ -94,6 +94,35 @@ TEST_F(HintViews, AnAlertIsTakenAwayByItsTitleAndMessage) {
     EXPECT_EQ(answered, 0);
 }
 
+// An alert whose cause has ended is taken down by its tag, without an
+// answer; alerts of other tags stay.
+TEST_F(HintViews, AlertsOfATagAreTakenDownWithoutAnAnswer) {
+    AppTestEnvironment env;
+    auto prompts = WindowUserPrompts::create();
+    int answers = 0;
+    prompts->showAlert({"提示", "加密连接", std::string("确定"), {}, 7010},
+                       [&](int) { ++answers; });
+    prompts->showAlert({"提示", "另一条", std::string("确定"), {}, 1}, nullptr);
+    ui.runMain();
+    auto shown = [] {
+        std::vector<std::string> messages;
+        for (const auto& view : ui::AlertWindow::shared().overlays()) {
+            if (auto* alert = dynamic_cast<ui::AlertView*>(view.get()); alert && alert->isVisible())
+                messages.push_back(alert->message());
+        }
+        return messages;
+    };
+    EXPECT_THAT(shown(), ::testing::UnorderedElementsAre("加密连接", "另一条"));
+    prompts->dismissAlerts(7010);
+    ui.runMain();
+    EXPECT_THAT(shown(), ::testing::ElementsAre("另一条"));
+    EXPECT_EQ(answers, 0);
+    prompts->dismissAlerts(7010);  // none left: nothing happens
+    prompts->dismissAlerts(1);
+    ui.runMain();
+    EXPECT_TRUE(shown().empty());
+}
+
 TEST_F(HintViews, TheBarLookAndItsImageButtons) {
     ui::NavigationBar bar;
     hintviews::setNavigationBGImage(bar);

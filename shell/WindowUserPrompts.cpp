@@ -61,7 +61,7 @@ void WindowUserPrompts::show(const AlertRequest& request, ButtonHandler handler)
         std::make_shared<ui::AlertView>(request.title, request.message, delegate,
                                         request.cancelButton.value_or(""), request.otherButtons);
     alert->setTag(request.tag);
-    delegates_[alert.get()] = delegate;
+    delegates_[alert.get()] = {delegate, alert};
     if (request.tag == hintviews::kHintAlertTag)
         hintAlert_ = alert;
     alert->show();
@@ -77,6 +77,24 @@ void WindowUserPrompts::dismissAlert(const std::string& title, const std::string
                 alert->message() == message)
                 alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), true);
         }
+    });
+}
+
+void WindowUserPrompts::dismissAlerts(int tag) {
+    auto weak = ui::alive(this);
+    onMain([weak, tag] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        // Dismissing erases the entry: the alerts are gathered first.
+        std::vector<std::shared_ptr<ui::AlertView>> going;
+        for (const auto& entry : self->delegates_) {
+            auto alert = entry.second.alert.lock();
+            if (alert && alert->tag() == tag && alert->isVisible())
+                going.push_back(std::move(alert));
+        }
+        for (const auto& alert : going)
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
     });
 }
 

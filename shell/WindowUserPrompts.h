@@ -16,6 +16,7 @@ class WindowUserPrompts : public UserPrompts,
     static std::shared_ptr<WindowUserPrompts> create();
 
     void showAlert(const AlertRequest& alert, ButtonHandler handler) override;
+    void dismissAlerts(int tag) override;
     void showHint(const std::string& text) override;
     void appWaitingStart(const std::string& text) override;
     void appWaitingEnd() override;
@@ -32,6 +33,10 @@ class WindowUserPrompts : public UserPrompts,
 
     class Delegate;
     // Delegates live while their alert is up: the alert holds them weakly.
-    std::map<const ui::AlertView*, std::shared_ptr<Delegate>> delegates_;
+    struct Up {
+        std::shared_ptr<Delegate> delegate;
+        std::weak_ptr<ui::AlertView> alert;
+    };
+    std::map<const ui::AlertView*, Up> delegates_;
     std::weak_ptr<ui::AlertView> hintAlert_;
 };

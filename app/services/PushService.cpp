@@ -57,15 +57,14 @@ std::vector<Json> pushPayloadsOf(const std::string& body) {
 }
 
 DevserverPushService::DevserverPushService(std::string base, std::string deviceId,
-                                           bool notificationsEnabled, bool trustAnyCertificate)
+                                           bool notificationsEnabled)
     : base_(std::move(base)),
       deviceId_(std::move(deviceId)),
       notificationsEnabled_(notificationsEnabled),
-      client_([trustAnyCertificate] {
+      client_([] {
           http::HttpClient::Options options;
           options.name = "push";
           options.maxConcurrentTransfers = 1;
-          options.trustAnyCertificate = trustAnyCertificate;
           return options;
       }()) {}
 

@@ -126,8 +126,7 @@ class DevserverPushService : public PushService,
     static constexpr std::size_t kMaxReplyBytes =
         kMaxPayloadsPerPoll * (kMaxPayloadBytes + 64) + 1024;
 
-    DevserverPushService(std::string base, std::string deviceId, bool notificationsEnabled,
-                         bool trustAnyCertificate);
+    DevserverPushService(std::string base, std::string deviceId, bool notificationsEnabled);
     ~DevserverPushService() override;
 
     void registerUserNotificationSettings(int types) override;

@@ -28,6 +28,9 @@ class UserPrompts {
 
     // `handler` may be empty: the alert then only informs.
     virtual void showAlert(const AlertRequest& alert, ButtonHandler handler) = 0;
+    // Takes down every alert up with `tag` whose cause has ended, as if
+    // never answered: no handler runs.
+    virtual void dismissAlerts(int tag) = 0;
     // A short text that goes away by itself.
     virtual void showHint(const std::string& text) = 0;
     // The blocking waiting view with a text, until appWaitingEnd().
@@ -40,11 +43,19 @@ class RecordingUserPrompts : public UserPrompts {
     struct Shown {
         AlertRequest alert;
         ButtonHandler handler;
+        bool up = true;  // false once dismissAlerts took it down
     };
 
     void showAlert(const AlertRequest& alert, ButtonHandler handler) override {
         std::lock_guard lock(mutex_);
         alerts_.push_back({alert, std::move(handler)});
+    }
+    void dismissAlerts(int tag) override {
+        std::lock_guard lock(mutex_);
+        for (Shown& s : alerts_) {
+            if (s.alert.tag == tag)
+                s.up = false;
+        }
     }
     void showHint(const std::string& text) override {
         std::lock_guard lock(mutex_);
@@ -66,6 +77,16 @@ class RecordingUserPrompts : public UserPrompts {
         for (const Shown& s : alerts_)
             shown.push_back(s.alert);
         return shown;
+    }
+    // The alerts shown and not taken down by dismissAlerts.
+    std::vector<AlertRequest> alertsUp() const {
+        std::lock_guard lock(mutex_);
+        std::vector<AlertRequest> up;
+        for (const Shown& s : alerts_) {
+            if (s.up)
+                up.push_back(s.alert);
+        }
+        return up;
     }
     std::vector<std::string> hints() const {
         std::lock_guard lock(mutex_);

@@ -188,6 +188,22 @@ void AppEngineServices::dismissAlert(const std::string& title, const std::string
         settings_.dismissAlert(title, message);
 }
 
+void AppEngineServices::showSessionAlert(const std::string& title, const std::string& message,
+                                         const std::string& buttonTitle) {
+    if (settings_.showSessionAlert)
+        settings_.showSessionAlert(title, message, buttonTitle);
+}
+
+void AppEngineServices::dismissSessionAlerts() {
+    if (settings_.dismissSessionAlerts)
+        settings_.dismissSessionAlerts();
+}
+
+void AppEngineServices::messagingCredentialRefused() {
+    if (settings_.messagingCredentialRefused)
+        settings_.messagingCredentialRefused();
+}
+
 std::string AppEngineServices::getImageInfoPath() {
     return app_.getImageInfoPath();
 }

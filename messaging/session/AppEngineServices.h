@@ -20,6 +20,13 @@ class AppEngineServices : public EngineServices {
         std::function<void(const std::string&, int, const std::string&)> changeBadgeMode;
         std::function<void(const std::string&, const std::string&, const std::string&)> showAlert;
         std::function<void(const std::string&, const std::string&)> dismissAlert;
+        // The session's alerts carry kXmppSessionAlertTag, by which they are
+        // taken down again.
+        std::function<void(const std::string&, const std::string&, const std::string&)>
+            showSessionAlert;
+        std::function<void()> dismissSessionAlerts;
+        // Tells the user and leads to the sign-in.
+        std::function<void()> messagingCredentialRefused;
     };
 
     explicit AppEngineServices(MySingleton& app);
@@ -58,6 +65,10 @@ class AppEngineServices : public EngineServices {
     void showAlert(const std::string& title, const std::string& message,
                    const std::string& buttonTitle) override;
     void dismissAlert(const std::string& title, const std::string& message) override;
+    void showSessionAlert(const std::string& title, const std::string& message,
+                          const std::string& buttonTitle) override;
+    void dismissSessionAlerts() override;
+    void messagingCredentialRefused() override;
 
     std::string getImageInfoPath() override;
     std::string getAvInfoPath() override;

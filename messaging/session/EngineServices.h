@@ -18,6 +18,9 @@
 
 namespace messaging {
 
+// The tag of the alerts shown through showSessionAlert.
+inline constexpr int kXmppSessionAlertTag = 7010;
+
 // Values of the deployment rather than of the code.
 struct ConnectionSettings {
     // Where the stream connects; the IM server host when empty (the
@@ -26,10 +29,9 @@ struct ConnectionSettings {
     std::uint16_t port = 4222;
     // The rooms' host; "conference." and the IM server host when empty.
     std::string conferenceHost;
-    // The default accepts any server certificate (self-signed, another host
-    // name); switched off, the chain is verified against `caFile` (or the
-    // system's store when that is empty).
-    bool trustAnyCertificate = true;
+    // The CA (PEM) the server's certificate must chain to, for the JID
+    // domain; the system's trust store when empty. Nothing trusts any
+    // certificate.
     std::string caFile;
     // The credentials go only over TLS; off only for a test's own plain
     // server on loopback, never from the app's configuration.
@@ -103,6 +105,15 @@ class EngineServices {
     // Takes away the alert showAlert showed with this title and message
     // once its cause has ended; nothing when none shows any more.
     virtual void dismissAlert(const std::string& title, const std::string& message) = 0;
+    // Why the session cannot sign in (the server offers no encryption, its
+    // certificate does not verify): shown as showAlert shows, and taken down
+    // by dismissSessionAlerts once a session has signed in.
+    virtual void showSessionAlert(const std::string& title, const std::string& message,
+                                  const std::string& buttonTitle) = 0;
+    virtual void dismissSessionAlerts() = 0;
+    // The messaging server refused the stored credential: the user is told
+    // and led to the sign-in, which stores fresh credentials.
+    virtual void messagingCredentialRefused() = 0;
 
     // --- Files ---
     virtual std::string getImageInfoPath() = 0;

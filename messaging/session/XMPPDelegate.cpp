@@ -24,6 +24,8 @@ constexpr const char* kNoTlsTitle = "提示";
 constexpr const char* kNoTlsText =
     "服务器没有提供加密连接,账号和密码未发送,暂时无法登录消息服务器。请联系管理员。";
 constexpr const char* kNoTlsButton = "确定";
+constexpr const char* kCertificateText =
+    "服务器的证书无法验证,账号和密码未发送,暂时无法登录消息服务器。请联系管理员。";
 
 std::mutex& sharedMutex() {
     static std::mutex mutex;
@@ -195,7 +197,6 @@ bool XMPPDelegate::connect() {
     config.user = account;
     config.password = *password;
     config.resource = services_->getIMResourceName();
-    config.trustAnyCertificate = settings.trustAnyCertificate;
     config.caFile = settings.caFile;
     config.requireTls = settings.requireTls;
     config.pingInterval = kPingInterval;
@@ -303,7 +304,10 @@ void XMPPDelegate::didAuthenticate() {
         leaveMessagesWithServer();
         return;
     }
-    noTlsTold_.store(false);
+    // What kept the session from signing in has ended: its alert goes.
+    const bool toldWhy = noTlsTold_.exchange(false);
+    if (certificateTold_.exchange(false) || toldWhy)
+        services_->dismissSessionAlerts();
     resetToneState();
     // The whole roster comes in one result, read with a bound of its own.
     (void)stream_->sendAwaitingLargeResult(roster_.fetchRequest(), XMPPRoster::kMaxFetchBytes);
@@ -343,8 +347,18 @@ void XMPPDelegate::didDisconnect(const Status& why) {
     postNotificationName("ListXMPPStatus", "0");
     // Nothing was sent; the user learns why the app stays offline, once
     // until a sign-in succeeds (the reconnections keep trying meanwhile).
-    if (why.code() == xmpp::kStreamTlsNotOffered && !noTlsTold_.exchange(true))
-        services_->showAlert(kNoTlsTitle, services_->localizedString(kNoTlsText), kNoTlsButton);
+    if (why.code() == xmpp::kStreamTlsNotOffered && !noTlsTold_.exchange(true)) {
+        services_->showSessionAlert(kNoTlsTitle, services_->localizedString(kNoTlsText),
+                                    kNoTlsButton);
+    }
+    if (why.code() == xmpp::kStreamCertificateRefused && !certificateTold_.exchange(true)) {
+        services_->showSessionAlert(kNoTlsTitle, services_->localizedString(kCertificateText),
+                                    kNoTlsButton);
+    }
+    // The stored credential does not get better by retrying: the user signs
+    // in again, which stores fresh ones.
+    if (why.code() == xmpp::kStreamAuthFailed)
+        services_->messagingCredentialRefused();
     if (connectAgain)
         connect();
 }

@@ -269,8 +269,11 @@ class XMPPDelegate final : public MessagingEngine,
     // What the user was told is another program's lock on the store; its
     // alert is taken away once the store writes again.
     std::atomic<bool> busyTold_{false};
-    // The user was told the server offers no TLS; reset at the next sign-in.
+    // The user was told the server offers no TLS, or that its certificate
+    // does not verify; the alert is taken down and these reset at the next
+    // sign-in.
     std::atomic<bool> noTlsTold_{false};
+    std::atomic<bool> certificateTold_{false};
     // Set as the app ends: the stream's close is awaited (finishForExit).
     std::atomic<bool> exiting_{false};
     std::mutex exitMutex_;

@@ -65,6 +65,9 @@ class FakeEngineServices : public EngineServices {
     std::vector<std::string> alerts() const { return locked(alerts_); }
     // The alerts taken away, as alerts() names them.
     std::vector<std::string> dismissedAlerts() const { return locked(dismissed_); }
+    // The session alerts still up: shown and not yet taken down.
+    std::vector<std::string> sessionAlertsUp() const { return locked(sessionAlertsUp_); }
+    int credentialRefusals() const { return locked(credentialRefusals_); }
     std::vector<std::pair<std::string, std::string>> expressionRequests() const {
         return locked(expressionRequests_);
     }
@@ -164,6 +167,20 @@ class FakeEngineServices : public EngineServices {
         std::lock_guard guard(mutex_);
         dismissed_.push_back(title + ": " + message);
     }
+    void showSessionAlert(const std::string& title, const std::string& message,
+                          const std::string& button) override {
+        showAlert(title, message, button);
+        std::lock_guard guard(mutex_);
+        sessionAlertsUp_.push_back(title + ": " + message);
+    }
+    void dismissSessionAlerts() override {
+        std::lock_guard guard(mutex_);
+        sessionAlertsUp_.clear();
+    }
+    void messagingCredentialRefused() override {
+        std::lock_guard guard(mutex_);
+        ++credentialRefusals_;
+    }
     std::string getImageInfoPath() override { return dataFolder + "/images"; }
     std::string getAvInfoPath() override { return dataFolder + "/av"; }
     std::string getFileInfoPath() override { return dataFolder + "/files"; }
@@ -207,6 +224,8 @@ class FakeEngineServices : public EngineServices {
     std::vector<Download> downloads_;
     std::vector<std::string> alerts_;
     std::vector<std::string> dismissed_;
+    std::vector<std::string> sessionAlertsUp_;
+    int credentialRefusals_ = 0;
     std::vector<std::pair<std::string, std::string>> expressionRequests_;
     std::vector<std::string> rechecked_;
     std::map<std::string, std::string> lastRead_;

@@ -150,10 +150,9 @@ foundation::Status CurlTransfer::configure(const Settings& settings) {
     cookies_ = settings.cookies;
     if (cookies_)
         cookies_->attach(easy_);
-    if (settings.trustAnyCertificate) {
-        setopt(easy_, CURLOPT_SSL_VERIFYPEER, 0L);
-        setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
-    }
+    // curl verifies the chain and the host name; nothing switches that off.
+    if (!settings.caFile.empty())
+        setopt(easy_, CURLOPT_CAINFO, settings.caFile.c_str());
     if (r.rangeStart) {
         setopt(easy_, CURLOPT_RANGE, (std::to_string(*r.rangeStart) + "-").c_str());
     }

@@ -33,7 +33,8 @@ int pollWaitMs(CURLM* multi, std::optional<std::chrono::steady_clock::time_point
 class CurlTransfer {
   public:
     struct Settings {
-        bool trustAnyCertificate = false;
+        // The CA (PEM) trusted beside the system's store; empty: the store alone.
+        std::string caFile;
         std::string userAgent;
         // The client's cookies; none kept without one.
         const CookieJar* cookies = nullptr;

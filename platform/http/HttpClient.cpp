@@ -128,6 +128,34 @@ void Task::deliver() {
     });
 }
 
+namespace {
+
+std::mutex& defaultCaMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string& defaultCa() {
+    static std::string file;
+    return file;
+}
+
+}  // namespace
+
+void HttpClient::setDefaultCaFile(std::string caFile) {
+    std::lock_guard lock(defaultCaMutex());
+    defaultCa() = std::move(caFile);
+}
+
+std::string HttpClient::defaultCaFile() {
+    std::lock_guard lock(defaultCaMutex());
+    return defaultCa();
+}
+
+std::string HttpClient::caFile() const {
+    return options_.caFile.empty() ? defaultCaFile() : options_.caFile;
+}
+
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
 HttpClient::HttpClient(Options options)
@@ -145,10 +173,8 @@ HttpClient::~HttpClient() {
 
 foundation::Result<Response> HttpClient::perform(Request request, const ProgressHandler& progress,
                                                  CancelToken cancel) {
-    auto created = CurlTransfer::create(
-        std::move(request),
-        {options_.trustAnyCertificate, options_.userAgent, options_.cookies.get()},
-        std::move(cancel));
+    auto created =
+        CurlTransfer::create(std::move(request), {caFile(), options_.userAgent, options_.cookies.get()}, std::move(cancel));
     if (!created)
         return created.status();
     if (progress)
@@ -169,9 +195,8 @@ std::shared_ptr<Task> HttpClient::enqueue(Request request, Completion completion
     Body body = std::move(request.body);
     Request copy = request;
     request.body = std::move(body);
-    auto created = CurlTransfer::create(
-        std::move(request),
-        {options_.trustAnyCertificate, options_.userAgent, options_.cookies.get()}, CancelToken{});
+    auto created =
+        CurlTransfer::create(std::move(request), {caFile(), options_.userAgent, options_.cookies.get()}, CancelToken{});
     std::unique_ptr<CurlTransfer> transfer;
     if (created)
         transfer = std::move(created.value());

@@ -78,8 +78,10 @@ class HttpClient {
     struct Options {
         std::string name = "http";
         int maxConcurrentTransfers = 4;
-        // For the local stack's self-signed certificate only.
-        bool trustAnyCertificate = false;
+        // The CA (PEM) of the deployment's servers, trusted beside the
+        // system's store; empty: defaultCaFile(). Certificates are always
+        // verified, host name included.
+        std::string caFile;
         // Sent when a request names none.
         std::string userAgent;
         // Keeps the cookies replies set and sends them back, as a phone's
@@ -89,6 +91,10 @@ class HttpClient {
 
     HttpClient();
     explicit HttpClient(Options options);
+    // The deployment's CA for every client that names none (the app sets it
+    // once from its configuration, before its first request).
+    static void setDefaultCaFile(std::string caFile);
+    static std::string defaultCaFile();
     // Cancels every transfer; their completions still arrive, with Error::Cancelled.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -122,6 +128,7 @@ class HttpClient {
     std::size_t transferCount() const;
 
   private:
+    std::string caFile() const;
     std::shared_ptr<Task> enqueue(Request request, Completion completion,
                                   foundation::QueuePtr queue, ProgressHandler progress,
                                   IsEmptyReply isEmpty);

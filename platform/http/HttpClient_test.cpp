@@ -14,6 +14,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/testing/TestCertificates.h"
 #include "platform/foundation/testing/ThreadWakeups.h"
 #include "platform/http/CookieJar.h"
 #include "platform/http/testing/LocalServer.h"
@@ -741,41 +742,59 @@ TEST_F(HttpClientTest, ALongPollIsRenewedOnItsConnectionUntilNewsCome) {
         << (cutShort->isOk() ? cutShort->value().body : cutShort->status().message());
 }
 
-TEST(HttpClientTls, VerifiesCertificatesUnlessToldToTrustAny) {
+// Every HTTPS exchange verifies the server: its certificate must chain to
+// the named CA (or the system's store) and name the host. A server that
+// fails never hears the request: nothing of it, body included, is sent.
+TEST(HttpClientTls, AServerWhoseCertificateDoesNotVerifyIsSentNothing) {
     const fs::path dir =
         fs::temp_directory_path() / ("http_tls_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
-    const std::string make =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
-        "-nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
-        key + "' -out '" + cert + "' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0)
-        GTEST_SKIP() << "no openssl command to make a certificate";
-    {
-        testing::LocalServer server(cert, key);
+    foundation::testing::TestCertificates certificates(dir);
+    if (!certificates.ok())
+        GTEST_SKIP() << "no openssl command to make certificates";
+    const auto good = certificates.issue("good", "127.0.0.1", "IP:127.0.0.1");
+    const auto otherName = certificates.issue("other", "other.example", "DNS:other.example");
+    const auto foreign = certificates.selfSigned("foreign", "evil.example", "IP:127.0.0.1");
+    ASSERT_TRUE(good && otherName && foreign);
+
+    struct Case {
+        const char* what;
+        const foundation::testing::TestCertificate& server;
+        std::string caFile;         // the client's own
+        std::string defaultCaFile;  // the process's
+        bool verified;
+    } cases[] = {
+        {"signed by the named CA", *good, certificates.caFile(), "", true},
+        {"signed by the process's CA", *good, "", certificates.caFile(), true},
+        {"a CA the client does not know", *good, "", "", false},
+        {"signed by another CA", *foreign, certificates.caFile(), "", false},
+        {"for another host name", *otherName, certificates.caFile(), "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::LocalServer server(c.server.cert, c.server.key);
         ASSERT_TRUE(server.isValid());
-        server.server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("secure hello", "text/plain");
-        });
+        std::atomic<int> heard{0};
+        server.server().Post(
+            "/login", [&](const httplib::Request& request, httplib::Response& res) {
+                ++heard;
+                res.set_content(request.body == "password=123456" ? "welcome" : "?", "text/plain");
+            });
         server.start();
 
-        struct Case {
-            bool trustAny;
-            Error expected;  // {}: success
-        } cases[] = {{false, Error::Tls}, {true, Error{}}};
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.trustAny);
-            HttpClient::Options options;
-            options.trustAnyCertificate = c.trustAny;
-            HttpClient client(options);
-            auto r = client.perform(Request::get(server.url("/hello")));
-            if (c.expected != Error{}) {
-                EXPECT_EQ(errorOf(r), c.expected) << r.status().message();
-            } else {
-                ASSERT_TRUE(r.isOk()) << r.status().message();
-                EXPECT_EQ(r->body, "secure hello");
-            }
+        HttpClient::setDefaultCaFile(c.defaultCaFile);
+        HttpClient::Options options;
+        options.caFile = c.caFile;
+        HttpClient client(options);
+        auto r = client.perform(Request::post(server.url("/login"), Body::bytes("password=123456"),
+                                              "application/x-www-form-urlencoded"));
+        HttpClient::setDefaultCaFile({});
+        if (c.verified) {
+            ASSERT_TRUE(r.isOk()) << r.status().message();
+            EXPECT_EQ(r->body, "welcome");
+            EXPECT_EQ(heard.load(), 1);
+        } else {
+            EXPECT_EQ(errorOf(r), Error::Tls) << (r.isOk() ? r->body : r.status().message());
+            EXPECT_EQ(heard.load(), 0);
         }
     }
     fs::remove_all(dir);

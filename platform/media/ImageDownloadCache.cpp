@@ -430,7 +430,7 @@ class HttpFetcher : public ImageFetcher {
     }
 
   private:
-    http::HttpClient client_{http::HttpClient::Options{"pictures", 4, false, {}}};
+    http::HttpClient client_{http::HttpClient::Options{"pictures", 4, {}, {}}};
 };
 }  // namespace
 

@@ -642,14 +642,12 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
         long flags = XMPP_CONN_FLAG_DISABLE_SM;
         if (config.requireTls)
             flags |= XMPP_CONN_FLAG_MANDATORY_TLS;
-        if (config.trustAnyCertificate)
-            flags |= XMPP_CONN_FLAG_TRUST_TLS;
         xmpp_conn_set_flags(conn, flags);
-        if (!config.trustAnyCertificate) {
-            if (!config.caFile.empty())
-                xmpp_conn_set_cafile(conn, config.caFile.c_str());
-            xmpp_conn_set_certfail_handler(conn, &Core::onCertFail);
-        }
+        // libstrophe checks the chain and the JID domain; a failure comes to
+        // onCertFail, which refuses it and keeps why.
+        if (!config.caFile.empty())
+            xmpp_conn_set_cafile(conn, config.caFile.c_str());
+        xmpp_conn_set_certfail_handler(conn, &Core::onCertFail);
         xmpp_conn_set_jid(conn, jid.c_str());
         xmpp_conn_set_pass(conn, config.password.c_str());
         xmpp_conn_set_sockopt_callback(conn, &Core::onSocket);
@@ -1038,8 +1036,9 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
 
     static int onCertFail(const xmpp_tlscert_t*, const char* const errormsg) {
         if (ioCore && ioCore->failure.isOk()) {
-            ioCore->failure = Status(kStreamTlsFailed, std::string("server certificate refused: ") +
-                                                           (errormsg ? errormsg : "not trusted"));
+            ioCore->failure =
+                Status(kStreamCertificateRefused, std::string("server certificate refused: ") +
+                                                      (errormsg ? errormsg : "not trusted"));
         }
         return 0;
     }

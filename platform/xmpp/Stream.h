@@ -1,6 +1,7 @@
 #pragma once
-// The XMPP client stream: TCP to a configured host and port, StartTLS (a
-// server without it gets no credential), SASL, resource binding, stanzas in and out, XEP-0199
+// The XMPP client stream: TCP to a configured host and port, StartTLS to a
+// certificate it verifies (a server without TLS, or whose certificate does
+// not verify, gets no credential), SASL, resource binding, stanzas in and out, XEP-0199
 // pings, and state callbacks from which the messaging engine builds its
 // reconnection. libstrophe does the protocol; this class owns its threading.
 //
@@ -78,10 +79,10 @@ struct StreamConfig {
     std::string password;
     std::string resource;
 
-    // The app's default: any certificate passes (self-signed, other host
-    // name). When false the chain is verified against `caFile`, or the
-    // system's store when that is empty.
-    bool trustAnyCertificate = true;
+    // The server's certificate must chain to the CA in `caFile` (PEM), or to
+    // the system's trust store when that is empty, and name the JID domain;
+    // one that does not ends the attempt before authentication with
+    // kStreamCertificateRefused. There is no way to trust any certificate.
     std::string caFile;
     // No credential leaves without TLS: a server that offers no StartTLS
     // ends the attempt before authentication with kStreamTlsNotOffered.
@@ -114,6 +115,7 @@ enum StreamErrorCode : int {
     kStreamInvalidStanza = 1009,   // send() of an element that is no stanza
     kStreamRefused = 1010,         // what the server sent broke XMPP's rules; the stream was closed
     kStreamTlsNotOffered = 1011,   // the server offers no TLS; nothing was authenticated
+    kStreamCertificateRefused = 1012,  // the server's certificate did not verify; nothing was sent
 };
 
 class Stream {

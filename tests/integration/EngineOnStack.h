@@ -19,6 +19,8 @@ inline void signInOnStack(messaging::testing::FakeEngineServices& services,
     services.settings.host = stack().xmppHost;
     services.settings.port = static_cast<std::uint16_t>(stack().xmppPort);
     services.settings.conferenceHost = stack().mucDomain;
+    // The stack's certificate is checked against its CA, as the app does.
+    services.settings.caFile = stack().caCert;
 }
 
 }  // namespace integration

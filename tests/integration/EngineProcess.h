@@ -50,7 +50,8 @@ class EngineProcess {
                                                stack().xmppHost,
                                                std::to_string(port_),
                                                "ios_" + user_,
-                                               stack().mucDomain};
+                                               stack().mucDomain,
+                                               stack().caCert};
         std::vector<char*> argv;
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));

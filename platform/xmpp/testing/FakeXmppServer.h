@@ -1,14 +1,18 @@
 #pragma once
 // A scripted XMPP server on loopback for tests, driven step by step from the
-// test thread: enough of the protocol (plain stream, SASL PLAIN, bind) to
-// bring a client online and then talk to it stanza by stanza, or to send it
-// whatever a hostile server would.
+// test thread: enough of the protocol (plain stream or StartTLS with a
+// certificate the test names, SASL PLAIN, bind) to bring a client online and
+// then talk to it stanza by stanza, or to send it whatever a hostile server
+// would.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -61,6 +65,48 @@ class FakeServer {
             return ::testing::AssertionFailure() << "no client connected";
         if (!expectStreamHeader())
             return ::testing::AssertionFailure() << "no stream header";
+        return authenticateAndBind(offerSm, jid);
+    }
+
+    // Offers StartTLS (beside SASL PLAIN, as a careless server would) to a
+    // client that just opened its stream, and runs the server's side of the
+    // handshake with the certificate and key files (PEM). True once the
+    // client completed it: what is sent and read afterwards goes through TLS.
+    // False when the client never asked for TLS or refused the handshake.
+    bool startTls(const std::string& certFile, const std::string& keyFile) {
+        send(header() +
+             "<stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/>"
+             "</starttls><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+             "<mechanism>PLAIN</mechanism></mechanisms></stream:features>");
+        if (!expect("urn:ietf:params:xml:ns:xmpp-tls") || !expect(">"))
+            return false;
+        send("<proceed xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
+        ctx_ = SSL_CTX_new(TLS_server_method());
+        if (!ctx_ || SSL_CTX_use_certificate_chain_file(ctx_, certFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(ctx_, keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+            return false;
+        // The handshake blocks; a client that stops answering ends it.
+        const timeval wait{static_cast<time_t>(kServerWait.count()), 0};
+        ::setsockopt(clientFd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        ::setsockopt(clientFd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        ssl_ = SSL_new(ctx_);
+        SSL_set_fd(ssl_, clientFd_);
+        if (SSL_accept(ssl_) != 1) {
+            ERR_clear_error();
+            endTls();
+            return false;
+        }
+        return true;
+    }
+
+    // After startTls: the client's restarted stream, then as signIn goes on.
+    ::testing::AssertionResult signInOverTls(const std::string& jid) {
+        if (!expectStreamHeader())
+            return ::testing::AssertionFailure() << "no stream header over TLS";
+        return authenticateAndBind(false, jid);
+    }
+
+    ::testing::AssertionResult authenticateAndBind(bool offerSm, const std::string& jid) {
         send(header() +
              "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
              "<mechanism>PLAIN</mechanism></mechanisms></stream:features>");
@@ -94,7 +140,8 @@ class FakeServer {
 
     void send(std::string_view xml) {
         while (!xml.empty() && clientFd_ >= 0) {
-            const ssize_t n = ::send(clientFd_, xml.data(), xml.size(), MSG_NOSIGNAL);
+            const ssize_t n = ssl_ ? SSL_write(ssl_, xml.data(), static_cast<int>(xml.size()))
+                                   : ::send(clientFd_, xml.data(), xml.size(), MSG_NOSIGNAL);
             if (n <= 0)
                 return;
             xml.remove_prefix(static_cast<std::size_t>(n));
@@ -115,13 +162,16 @@ class FakeServer {
             if (left.count() <= 0 || clientFd_ < 0)
                 return std::nullopt;
             pollfd p{clientFd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            if (!(ssl_ && SSL_pending(ssl_) > 0) &&
+                ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 return std::nullopt;
             char chunk[8192];
-            const ssize_t n = ::recv(clientFd_, chunk, sizeof chunk, 0);
+            const ssize_t n = ssl_ ? SSL_read(ssl_, chunk, sizeof chunk)
+                                   : ::recv(clientFd_, chunk, sizeof chunk, 0);
             if (n <= 0)
                 return std::nullopt;
             buffer_.append(chunk, static_cast<std::size_t>(n));
+            transcript_.append(chunk, static_cast<std::size_t>(n));
         }
     }
 
@@ -132,6 +182,9 @@ class FakeServer {
         return std::exchange(buffer_, {});
     }
 
+    // Everything the client sent in the clear or inside TLS, since the start.
+    const std::string& transcript() const { return transcript_; }
+
     // Ends the connection at once, waking a send() blocked on another thread.
     void hangUp() {
         if (clientFd_ >= 0)
@@ -139,16 +192,29 @@ class FakeServer {
     }
 
     void closeClient() {
+        endTls();
         if (clientFd_ >= 0)
             ::close(clientFd_);
         clientFd_ = -1;
     }
 
   private:
+    void endTls() {
+        if (ssl_)
+            SSL_free(ssl_);
+        if (ctx_)
+            SSL_CTX_free(ctx_);
+        ssl_ = nullptr;
+        ctx_ = nullptr;
+    }
+
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
     int listenFd_ = -1;
     int clientFd_ = -1;
     std::uint16_t port_ = 0;
     std::string buffer_;
+    std::string transcript_;
 };
 
 

@@ -12,9 +12,12 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 
 #include "messaging/testing/EngineRig.h"
+#include "platform/foundation/TemporaryDirectory.h"
+#include "platform/foundation/testing/TestCertificates.h"
 #include "platform/xmpp/Stream.h"
 #include "platform/xmpp/testing/FakeXmppServer.h"
 #include "store/messages/DatabaseQueue.h"
@@ -23,6 +26,8 @@
 namespace integration {
 namespace {
 
+using foundation::testing::TestCertificate;
+using foundation::testing::TestCertificates;
 using messaging::testing::EngineRig;
 using xmpp::testing::FakeServer;
 
@@ -209,7 +214,135 @@ TEST(HostileServerTest, AServerWithoutTlsGetsNoCredentialAndTheUserIsTold) {
     const auto alerts = app.rig().services().alerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].find("加密连接"), std::string::npos) << alerts[0];
+    EXPECT_EQ(app.rig().services().sessionAlertsUp(), alerts);
     app.rig().engine().disconnectXMPP();
+}
+
+// The certificates of the test's own CA, which the app is configured with.
+class Certificates {
+  public:
+    Certificates()
+        : made_(folder_.path() / "tls"),
+          good_(made_.issue("good", kDomain, "DNS:" + kDomain)),
+          // Names the server, but the configured CA never signed it.
+          foreign_(made_.selfSigned("foreign", "evil.example", "DNS:" + kDomain)),
+          // Signed by the configured CA, for another host.
+          otherHost_(made_.issue("other", "evil.example", "DNS:evil.example")) {}
+    bool ok() const { return made_.ok() && good_ && foreign_ && otherHost_; }
+    std::string caFile() const { return made_.caFile(); }
+    const TestCertificate& good() const { return *good_; }
+    const TestCertificate& foreign() const { return *foreign_; }
+    const TestCertificate& otherHost() const { return *otherHost_; }
+
+  private:
+    foundation::testing::TemporaryDirectory folder_;
+    TestCertificates made_;
+    std::optional<TestCertificate> good_, foreign_, otherHost_;
+};
+
+// The app's own settings: TLS required, the server checked against the CA.
+void verifyAgainst(Victim& app, const Certificates& certificates) {
+    auto& settings = app.rig().services().settings;
+    settings.requireTls = true;
+    settings.caFile = certificates.caFile();
+}
+
+// The server offers StartTLS with `certificate` to the next connection; the
+// outcome is whether the app completed the handshake.
+std::future<bool> offerTlsAside(FakeServer& server, const TestCertificate& certificate) {
+    return serveAside([&server, &certificate] {
+        return server.accept() && server.expectStreamHeader() &&
+               server.startTls(certificate.cert, certificate.key);
+    });
+}
+
+// The app signs in to the server with the certificate the CA signs for its
+// name: the fixture itself is sound, and an alert whose cause has ended goes.
+::testing::AssertionResult signsInOverTls(FakeServer& server, Victim& app,
+                                          const Certificates& certificates) {
+    auto served = serveAside([&] {
+        return server.accept() && server.expectStreamHeader() &&
+               server.startTls(certificates.good().cert, certificates.good().key) &&
+               server.signInOverTls(kUser + "@" + kDomain + "/ios_" + kUser);
+    });
+    // As the application core's reconnect check would, without the 20 s wait.
+    waitUntil([&] { return app.rig().engine().isXmppDisconnect(); });
+    app.rig().engine().xmppInit();
+    if (!whenServed(served))
+        return ::testing::AssertionFailure() << "no sign-in over TLS";
+    if (!waitUntil([&] { return app.online(); }))
+        return ::testing::AssertionFailure() << "the engine did not come online";
+    if (!waitUntil([&] { return app.rig().services().sessionAlertsUp().empty(); }))
+        return ::testing::AssertionFailure() << "the alert stayed up after the sign-in";
+    return ::testing::AssertionSuccess();
+}
+
+// The alert that no TLS was offered goes by itself once a session signs in.
+TEST(HostileServerTest, TheNoEncryptionAlertGoesOnceASessionSignsIn) {
+    Certificates certificates;
+    if (!certificates.ok())
+        GTEST_SKIP() << "no openssl command to make certificates";
+    FakeServer server;
+    Victim app(server);
+    verifyAgainst(app, certificates);
+    app.rig().engine().xmppInit();
+    auto opened = serveAside([&] { return server.accept() && server.expectStreamHeader(); });
+    ASSERT_TRUE(whenServed(opened));
+    server.send(FakeServer::header() +
+                "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+                "<mechanism>PLAIN</mechanism></mechanisms></stream:features>");
+    ASSERT_TRUE(waitUntil([&] { return app.rig().services().sessionAlertsUp().size() == 1; }));
+    EXPECT_TRUE(signsInOverTls(server, app, certificates));
+    EXPECT_EQ(app.rig().services().alerts().size(), 1u);
+    app.rig().engine().disconnectXMPP();
+}
+
+// A server that offers StartTLS with a certificate the app cannot verify
+// (one the configured CA did not sign, or one for another host name) never
+// hears the account: the app refuses the handshake before anything of it is
+// written, on the first sign-in and on the reconnection, and tells the user
+// why, once. The certificate the CA signs for the server's name then signs
+// in, and the alert goes.
+TEST(HostileServerTest, AServerWhoseCertificateDoesNotVerifyGetsNoCredentialAndTheUserIsTold) {
+    Certificates certificates;
+    if (!certificates.ok())
+        GTEST_SKIP() << "no openssl command to make certificates";
+    const struct {
+        const char* what;
+        const TestCertificate& certificate;
+    } cases[] = {
+        {"a certificate the configured CA did not sign", certificates.foreign()},
+        {"a certificate for another host name", certificates.otherHost()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeServer server;
+        Victim app(server);
+        verifyAgainst(app, certificates);
+        app.rig().engine().xmppInit();
+        // The first attempt, then the engine's reconnection.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            auto handshake = offerTlsAside(server, c.certificate);
+            EXPECT_FALSE(whenServed(handshake)) << "the app took the certificate";
+            auto closed = serveAside([&] { return server.readUntilClosed(); });
+            whenServed(closed);
+            EXPECT_TRUE(waitUntil([&] { return app.rig().services().alerts().size() == 1; }));
+            EXPECT_FALSE(app.online());
+        }
+        EXPECT_EQ(server.transcript().find("<auth"), std::string::npos) << server.transcript();
+        EXPECT_EQ(server.transcript().find("123456"), std::string::npos) << server.transcript();
+        const auto alerts = app.rig().services().alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find("证书无法验证"), std::string::npos) << alerts[0];
+        EXPECT_EQ(app.rig().services().sessionAlertsUp(), alerts);
+        EXPECT_EQ(app.rig().services().credentialRefusals(), 0);
+
+        EXPECT_TRUE(signsInOverTls(server, app, certificates));
+        EXPECT_NE(server.transcript().find("<auth"), std::string::npos)
+            << "the verified server heard the account";
+        app.rig().engine().disconnectXMPP();
+    }
 }
 
 // Entities declared in the stream header are never expanded: the stream is

@@ -33,10 +33,10 @@ volatile std::sig_atomic_t closing = 0;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 9) {
+    if (argc != 10) {
         std::fprintf(stderr,
                      "usage: %s <folder> <user> <password> <domain> <host> <port> <resource> "
-                     "<conference>\n",
+                     "<conference> <ca-file>\n",
                      argv[0]);
         return 2;
     }
@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     services->settings.port = static_cast<std::uint16_t>(std::atoi(argv[6]));
     services->resource = argv[7];
     services->settings.conferenceHost = argv[8];
+    services->settings.caFile = argv[9];
     services->dataFolder = folder.string();
 
     auto imdbServices = std::make_shared<messaging::testing::FakeIMDBServices>(

@@ -145,11 +145,12 @@ TEST(MessagingEngineTest, SignsInOverStartTlsAndIsOnlineOnlyOnceAuthenticated) {
     }));
 }
 
-TEST(MessagingEngineTest, VerifiesTheServerAgainstACertificateAuthorityWhenConfigured) {
+TEST(MessagingEngineTest, VerifiesTheServerAgainstTheConfiguredCertificateAuthority) {
+    // The stack's own certificate and CA, as stack.env gives them.
     Terminal trusted;
-    trusted.rig().services().settings.trustAnyCertificate = false;
-    trusted.rig().services().settings.caFile = stack().caCert;
+    ASSERT_EQ(trusted.rig().services().settings.caFile, stack().caCert);
     EXPECT_TRUE(trusted.signIn());
+    EXPECT_TRUE(trusted.engine().xmppStream().isSecured());
 
     // A CA that did not sign the server's certificate: refused.
     Terminal doubtful;
@@ -159,12 +160,13 @@ TEST(MessagingEngineTest, VerifiesTheServerAgainstACertificateAuthorityWhenConfi
         " -nodes -days 1 -subj /CN=other -keyout /dev/null -out " +
         otherCa + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    doubtful.rig().services().settings.trustAnyCertificate = false;
     doubtful.rig().services().settings.caFile = otherCa;
     doubtful.engine().xmppInit();
     ASSERT_TRUE(waitUntil([&] { return !doubtful.rig().posted("ListXMPPStatus").empty(); }));
     EXPECT_EQ(doubtful.rig().posted("ListXMPPStatus").front().object, "0");
     EXPECT_EQ(doubtful.engine().isXmppStatus(), kXmppStatusDisconnected);
+    EXPECT_TRUE(waitUntil([&] { return doubtful.rig().services().alerts().size() == 1; }));
+    EXPECT_EQ(doubtful.rig().services().credentialRefusals(), 0);
     doubtful.engine().disconnectXMPP();
 }
 
@@ -178,6 +180,8 @@ TEST(MessagingEngineTest, AWrongPasswordIsRefusedAndNotRetried) {
     clock->advance(60s);
     EXPECT_EQ(a.engine().isXmppStatus(), kXmppStatusDisconnected);
     EXPECT_EQ(a.rig().posted("ListXMPPStatus").size(), 1u);
+    // Not left to a silent "disconnected": the user is led to sign in again.
+    EXPECT_EQ(a.rig().services().credentialRefusals(), 1);
 }
 
 TEST(MessagingEngineTest, ATextGoesFromWaitingToReadAsTheReceiptsArrive) {

@@ -75,6 +75,7 @@ class Terminal {
         c.user = user;
         c.password = password;
         c.resource = resource;
+        c.caFile = stack().caCert;
         return c;
     }
 
@@ -237,13 +238,12 @@ TEST_F(XmppStreamTest, TwoAccountsExchangeAMessageWithServerAndPeerReceipts) {
     }
 }
 
-TEST_F(XmppStreamTest, VerifiesTheServerCertificateWhenAskedTo) {
+TEST_F(XmppStreamTest, VerifiesTheServerCertificateAgainstTheNamedCa) {
     const std::string user = newAccount();
     {
+        // The stack's own certificate, for the name the stream signs in to.
         Terminal t;
         auto c = t.config(user, password(user));
-        c.trustAnyCertificate = false;
-        c.caFile = stack().caCert;
         auto status = t.connect(c);
         ASSERT_TRUE(status.isOk()) << status.message();
         EXPECT_TRUE(t.stream().isSecured());
@@ -252,8 +252,8 @@ TEST_F(XmppStreamTest, VerifiesTheServerCertificateWhenAskedTo) {
         // The stack's certificate is self-signed: the system's store refuses it.
         Terminal t;
         auto c = t.config(user, password(user));
-        c.trustAnyCertificate = false;
-        EXPECT_EQ(t.connect(c).code(), xmpp::kStreamTlsFailed);
+        c.caFile.clear();
+        EXPECT_EQ(t.connect(c).code(), xmpp::kStreamCertificateRefused);
         EXPECT_TRUE(t.stream().isDisconnected());
     }
 }
