@@ -478,6 +478,10 @@ void Database::setStop(std::function<bool()> stop) {
         db_, 1000, [](void* self) { return static_cast<Database*>(self)->stop_() ? 1 : 0; }, this);
 }
 
+void Database::interrupt() {
+    sqlite3_interrupt(db_);
+}
+
 void Database::setBusyTimeout(int milliseconds) {
     busyTimeoutMs_ = milliseconds;
     sqlite3_busy_timeout(db_, milliseconds);

@@ -200,6 +200,10 @@ class Database {
     // While `stop` answers true, a running statement ends as interrupted
     // (asked every thousand steps). An empty function ends it.
     void setStop(std::function<bool()> stop);
+    // Ends the statement running now as interrupted, also one that reads
+    // the whole file in one step (the check). Any thread, while the
+    // connection is open.
+    void interrupt();
     // A writing statement waits while `gate` says the file is being checked.
     void setSoundGate(std::shared_ptr<SoundGate> gate) { gate_ = std::move(gate); }
     // Whether a write could start now: takes the write lock without waiting

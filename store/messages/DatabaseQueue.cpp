@@ -83,9 +83,23 @@ void DatabaseQueue::checkInBackground(std::function<void(Database&)> whenSound,
     }
     gate_->settle(SoundGate::State::kChecking);
     stopCheck_->store(false);
+    checkEnded_ = false;
+    {
+        std::lock_guard lock(checkingMutex_);
+        checking_ = checking->get();
+    }
     checker_ = std::thread([this, db = std::shared_ptr<Database>(std::move(*checking)),
                             whenSound = std::move(whenSound),
                             thenOnQueue = std::move(thenOnQueue)]() mutable {
+        // The connection goes with the thread; stopCheck() no longer reaches it.
+        struct Ended {
+            DatabaseQueue& queue;
+            ~Ended() {
+                std::lock_guard lock(queue.checkingMutex_);
+                queue.checking_ = nullptr;
+                queue.checkEnded_ = true;
+            }
+        } ended{*this};
         std::function<void()> delay;
         {
             auto& d = checkDelay();
@@ -129,6 +143,17 @@ void DatabaseQueue::stopCheck() {
     if (!checker_.joinable())
         return;
     stopCheck_->store(true);
+    // The check reads the whole file in one step, which the progress handler
+    // does not see: it is interrupted, again until it ended (an interrupt
+    // before its statement began would be lost).
+    while (!checkEnded_.load()) {
+        {
+            std::lock_guard lock(checkingMutex_);
+            if (checking_)
+                checking_->interrupt();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     checker_.join();
 }
 

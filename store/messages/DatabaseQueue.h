@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/foundation/DispatchQueue.h"
@@ -112,6 +113,10 @@ class DatabaseQueue {
     std::shared_ptr<std::atomic<bool>> stopCheck_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> damageToSet_;
     std::thread checker_;  // started and joined by the threads that open and close
+    // The check's connection while it is open, to interrupt it.
+    std::mutex checkingMutex_;
+    Database* checking_ = nullptr;  // guarded by checkingMutex_
+    std::atomic<bool> checkEnded_{false};
 };
 
 }  // namespace store
