@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
+#include "account/GestureLockViewController.h"
 #include "account/MySingletonReSignIn.h"
 #include "account/V334SignInViewController.h"
 #include "app/MySingleton.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "platform/foundation/TemporaryDirectory.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/testing/ShownAlert.h"
 #include "tests/integration/SignInFlow.h"
 #include "tests/integration/SignInOnStack.h"
@@ -42,13 +46,31 @@ TEST(MessagingCredential, ARefusedPasswordIsToldAndLeadsToTheSignIn) {
     EXPECT_EQ(engine->isXmppStatus(), kXmppStatusDisconnected);
     alert->clickButton(0);
 
-    // Signed out to the sign-in screen; signing in stores fresh credentials.
+    // Signed out to the sign-in screen; signing in stores fresh credentials
+    // and messaging comes back with them.
+    account::V334SignInViewController* signIn = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        return dynamic_cast<account::V334SignInViewController*>(topScreen(*delegate)) != nullptr;
+        return (signIn = dynamic_cast<account::V334SignInViewController*>(topScreen(*delegate))) !=
+               nullptr;
     }));
-    signInThroughScreens(*delegate, "13800000002", "123456");
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    EXPECT_TRUE(waitUntil([&] { return engine->isXmppStatus() == kXmppStatusConnected; }));
+    EXPECT_EQ(engine->isXmppStatus(), kXmppStatusDisconnected);
+    signIn->showForm(1);
+    signIn->sivcNumTextField()->setText("13800000002");
+    signIn->sivcPwdTextField()->setText("123456");
+    signIn->onClickSignInBtn();
+    // The same account keeps its gesture pattern: drawn once asked for.
+    bool drawn = false;
+    EXPECT_TRUE(waitUntil([&] {
+        if (auto* lock = dynamic_cast<account::GestureLockViewController*>(topScreen(*delegate));
+            lock && !drawn && ui::Animator::runningCount() == 0) {
+            lock->gestureLockViewDidEndWithPasscode(*lock->lockView(), "0,1,2,5");
+            drawn = true;
+        }
+        return engine->isXmppStatus() == kXmppStatusConnected;
+    })) << "showing: "
+        << (shownAlert() ? shownAlert()->message() : "no alert") << " on "
+        << (topScreen(*delegate) ? typeid(*topScreen(*delegate)).name() : "no screen") << " status "
+        << services.getUserSigninStatus().value_or("none");
 }
 
 }  // namespace
