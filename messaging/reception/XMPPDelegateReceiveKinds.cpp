@@ -139,6 +139,10 @@ XMPPDelegateReceive::Incoming XMPPDelegateReceive::beginReceiving(
 }
 
 bool XMPPDelegateReceive::isQuestionsRoom(const std::string& roomJid) {
+    // Project and business rooms keep their item's id in the row too: only
+    // a question room's own messages are told by the question.
+    if (!roomJid.starts_with(kQueRoomIDPreStr))
+        return false;
     const auto store = self().store();
     return store && !store->GetOneQueIdInfoByJID(roomJid).value_or("").empty();
 }

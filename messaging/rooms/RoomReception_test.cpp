@@ -124,16 +124,18 @@ TEST_F(RoomReceptionTest, AMessageTheUserDeletedStaysDeletedWhenARejoinSendsItAg
     // Leaving the room forgets its received ids; the room's history on
     // rejoining sends the deleted messages, a task row among them, again.
     t.rig.receive(roomMessage("dorva_5_p_1", kPeer, "x1", "gone"));
-    t.rig.receive(roomMessage("dorva_5_p_1", "900", "x2",
-                              kExt + "|||type=1006|||subtype=1|||message=阶段完成|||state=10|||cid=C1"));
+    t.rig.receive(
+        roomMessage("dorva_5_p_1", "900", "x2",
+                    kExt + "|||type=1006|||subtype=1|||message=阶段完成|||state=10|||cid=C1"));
     ASSERT_TRUE(t.stored("x1"));
     ASSERT_TRUE(t.stored("x2"));
     ASSERT_EQ(t.store().deleteMessages({"x1", "x2"}), 0);
     t.store().deleteAllIDByRoomJid("dorva_5_p_1");
     t.rig.clearPosted();
     t.rig.receive(roomMessage("dorva_5_p_1", kPeer, "x1", "gone"));
-    t.rig.receive(roomMessage("dorva_5_p_1", "900", "x2",
-                              kExt + "|||type=1006|||subtype=1|||message=阶段完成|||state=10|||cid=C1"));
+    t.rig.receive(
+        roomMessage("dorva_5_p_1", "900", "x2",
+                    kExt + "|||type=1006|||subtype=1|||message=阶段完成|||state=10|||cid=C1"));
     EXPECT_FALSE(t.stored("x1"));
     EXPECT_FALSE(t.stored("x2"));
     EXPECT_TRUE(t.store().getAllInfoByMode("room", "dorva_5_p_1").empty());
@@ -274,6 +276,25 @@ TEST_F(RoomReceptionTest, WordsWithoutTheQuestionInItsRoomAreKeptButNeitherShown
     EXPECT_EQ(t.store().GetOneListInfoByJID("team_1").mMessage.value_or(""), "打印机好了吗");
 }
 
+// A project room's row keeps its item's id as a question's row keeps the
+// question's; its members' words are still its last line and unread.
+TEST_F(RoomReceptionTest, AProjectRoomsRowHoldingItsItemStillTakesItsMembersWords) {
+    t.rig.receive(
+        roomMessage("dorva_5_p_1", "900", "n1",
+                    kExt + "|||type=1006|||subtype=1|||message=阶段完成|||state=10|||cid=C1"));
+    ASSERT_FALSE(t.store().GetOneQueIdInfoByJID("dorva_5_p_1").value_or("").empty())
+        << "the fixture needs a row that holds its item";
+    const auto look = [&] {
+        return std::stoi(t.store().GetOneListInfoByJID("dorva_5_p_1").mLook.value_or("0"));
+    };
+    const int before = look();
+    t.rig.receive(roomMessage("dorva_5_p_1", kPeer, "p4", "交换机到货了吗？"));
+    EXPECT_TRUE(t.stored("p4"));
+    EXPECT_EQ(t.store().GetOneListInfoByJID("dorva_5_p_1").mMessage.value_or(""),
+              "交换机到货了吗？");
+    EXPECT_EQ(look(), before + 1);
+}
+
 // What is set aside is bounded: the oldest goes, to come with the room's
 // history at the next entry.
 TEST_F(RoomReceptionTest, SetAsideWordsAreBounded) {
@@ -341,7 +362,8 @@ TEST_F(RoomReceptionTest, ARoomOfAnotherHostIsNotARoomOfOurs) {
 
 TEST_F(RoomReceptionTest, AWorkItemStepCountsOnlyFromTheSystemAccountsNick) {
     t.addMember("dorva_1_13800000001_666", kMe);
-    const std::string closing = kExt + "|||type=1001|||subtype=51|||bizid=666|||state=3|||message=已结案";
+    const std::string closing =
+        kExt + "|||type=1001|||subtype=51|||bizid=666|||state=3|||message=已结案";
     struct Case {
         std::string member, id, body;
         bool stored;
@@ -361,8 +383,8 @@ TEST_F(RoomReceptionTest, AWorkItemStepCountsOnlyFromTheSystemAccountsNick) {
         // The nick "900_sys" names the system account; only the server may use it.
         Element m("message");
         m.setAttr("type", "groupchat")
-            .setAttr("from", "dorva_1_13800000001_666@" + std::string(kConference) + "/" + c.member +
-                                 "_sys")
+            .setAttr("from", "dorva_1_13800000001_666@" + std::string(kConference) + "/" +
+                                 c.member + "_sys")
             .setAttr("id", c.id);
         m.addChild(Element("body").setText(c.body));
         m.addChild(Element("delay", "urn:xmpp:delay")
@@ -372,8 +394,9 @@ TEST_F(RoomReceptionTest, AWorkItemStepCountsOnlyFromTheSystemAccountsNick) {
         EXPECT_EQ(t.stored(c.id), c.stored) << c.id;
         if (c.id == "w5") {
             // The member's forged step left the question as it was.
-            EXPECT_NE(t.store().GetOneQueListInfoByJID("dorva_1_13800000001_666").mQueState.value_or(""),
-                      "3");
+            EXPECT_NE(
+                t.store().GetOneQueListInfoByJID("dorva_1_13800000001_666").mQueState.value_or(""),
+                "3");
         }
     }
 }
@@ -383,9 +406,10 @@ TEST_F(RoomReceptionTest, AnEndedExpertGroupShowsNothingSaidAfterItsEnd) {
     t.addMember(group, kMe);
     t.rig.receive(roomMessage(group, kPeer, "e1", "before the end"));
     ASSERT_TRUE(t.stored("e1"));
-    t.rig.receive(roomMessage(group, "900", "e-end",
-                              kExt + "|||type=1003|||subtype=52|||bizid=" + group +
-                                  "|||state=1|||optime=1|||operatetype=2|||message=专家讨论组已结束"));
+    t.rig.receive(
+        roomMessage(group, "900", "e-end",
+                    kExt + "|||type=1003|||subtype=52|||bizid=" + group +
+                        "|||state=1|||optime=1|||operatetype=2|||message=专家讨论组已结束"));
     ASSERT_TRUE(t.stored("e-end"));
     t.rig.receive(roomMessage(group, kPeer, "e2", "after the end"));
     t.rig.receive(roomMessage(group, kMe, "e3", "mine after the end, from my other phone"));

@@ -88,7 +88,8 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
                                        from == "1";
         if (key && !ownShakeToService) {
             // One look-up answers whether the row exists, its count and
-            // whether it is a question's.
+            // whether it holds a question (a question room's row does; a
+            // project or business room's row holds its item's id as well).
             std::optional<std::int64_t> storedLook;
             bool questionRow = false;
             db.forEachRow(
@@ -97,7 +98,7 @@ int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, con
                     storedLook = intValue(row.text(1));
                     questionRow = questionRow || !row.text(2).value_or("").empty();
                 });
-            if (mode == "room" && questionRow) {
+            if (mode == "room" && questionRow && key->starts_with(kQueRoomIDPreStr)) {
                 // A question's room shows and counts its question's messages
                 // only, as its chat does: a message said there without the
                 // question is kept, but neither its last line nor unread.
