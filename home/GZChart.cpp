@@ -51,6 +51,34 @@ std::pair<double, double> yRange(const std::vector<std::vector<std::string>>& se
     return {max, min};
 }
 
+// A column text turned 45 degrees up to the right, centred on the slant
+// through (x, bottom - 15), where a column's text stands. It keeps to the
+// band between the plot (which ends 40 above the chart's bottom) and the
+// chart's bottom, and right of the scroll area's start: the text slides up
+// along its own slant as far as it must (so neighbours, on parallel slants
+// a column apart, never meet), and a text too long for the band ends in an
+// ellipsis. The label is as large as its text, so its frame is what it
+// paints.
+void placeColumnText(ui::Label& label, double x, double bottom, double maxWidth) {
+    constexpr double kBand = 40;
+    const double root2 = std::sqrt(2.0);
+    const ui::Size text = label.sizeThatFits({1e6, 1e6});
+    const double thick = std::ceil(text.height);
+    const double y = bottom - 15;
+    // The half side of the square a turned text of length t takes: (t + thick) / (2 root 2).
+    // It must stay inside the band and leave the start free.
+    const double halfRoom = std::min(kBand / 2, (kBand - 15 + x) / 2);
+    const double room = std::max(0.0, std::floor(2 * root2 * halfRoom - thick));
+    const double length = std::min({std::ceil(text.width), room, maxWidth});
+    const double half = (length + thick) / (2 * root2);
+    // From its place, up the slant: clear of the chart's bottom and of the start.
+    const double slide = std::max({0.0, half - (bottom - y), half - x});
+    label.setTransform(ui::AffineTransform::identity());
+    label.setBounds({0, 0, length, thick});
+    label.setCenter({x + slide, y - slide});
+    label.setTransform(ui::AffineTransform::rotation(-kPi / 4));
+}
+
 void afterOnMain(double seconds, std::function<void()> block) {
     foundation::DispatchQueue::main()->asyncAfter(
         std::chrono::duration_cast<foundation::Clock::Duration>(
@@ -148,9 +176,11 @@ void GZBarChart::setXLabels(std::vector<std::string> labels) {
     xLabelWidth_ = columnWidth(width, xLabels_.size());
     const double w = xLabelWidth_;
     for (std::size_t i = 0; i < xLabels_.size(); ++i) {
+        // Its place: the middle of a frame (w + 18) by 20 at (i·w − w/4 − 6, h − 25).
         auto label = makeGZChartLabel({i * w - w / 4 - 6, h - 25, w + 18, 20}, xLabels_[i]);
-        label->setTransform(ui::AffineTransform::rotation(-kPi / 4));
+        placeColumnText(*label, i * w + w / 4 + 3, h, w + 18);
         scroll_->addSubview(label);
+        xLabelViews_.push_back(label);
     }
     // The vertical grid, one line more than columns.
     auto grid = std::make_shared<ui::ShapeView>(

@@ -80,6 +80,8 @@ class GZBarChart : public ui::View {
     float yValueMax() const { return yValueMax_; }
     float yValueMin() const { return yValueMin_; }
     const std::vector<std::shared_ptr<ui::Label>>& yLabels() const { return yLabels_; }
+    // The column texts, one per column, in the scroll view.
+    const std::vector<std::shared_ptr<ui::Label>>& xLabelViews() const { return xLabelViews_; }
     std::vector<GZBar*> bars() const;
     ui::ShapeView* percentLine() const { return line_.get(); }
     // The percent texts shown so far (after the line has drawn itself).
@@ -100,6 +102,7 @@ class GZBarChart : public ui::View {
     std::vector<std::string> showMaxMin_;
     std::optional<ValueRange> chooseRange_;
     std::vector<std::shared_ptr<ui::Label>> yLabels_;
+    std::vector<std::shared_ptr<ui::Label>> xLabelViews_;
     std::vector<std::shared_ptr<ui::Label>> percentLabels_;
     std::shared_ptr<ui::ShapeView> line_;
     double xLabelWidth_ = 30;

@@ -2,6 +2,9 @@
 // app's font and compared with the reference pictures in
 // testdata/snapshots (UPDATE_SNAPSHOTS=1 rewrites them).
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "app/MySingleton.h"
@@ -21,14 +24,16 @@ namespace {
 using foundation::Json;
 
 // Units of a reply: fourteen branches, so the chart scrolls.
-Json units(const char* countField, const char* rateField, bool twoRates) {
+Json units(const char* countField, const char* rateField, bool twoRates,
+           const std::vector<std::string>& given = {}) {
     static const char* names[] = {"北京分公司", "广州分公司", "上海分公司", "天津分公司",
                                   "重庆分公司", "南京分公司", "武汉分公司", "成都分公司",
                                   "西安分公司", "杭州分公司", "长沙分公司", "济南分公司",
                                   "沈阳分公司", "郑州分公司"};
     Json list = Json::array();
-    for (int i = 0; i < 14; ++i) {
-        Json unit = {{"unitName", names[i]},
+    const int count = given.empty() ? 14 : static_cast<int>(given.size());
+    for (int i = 0; i < count; ++i) {
+        Json unit = {{"unitName", given.empty() ? std::string(names[i]) : given[i]},
                      {"unitID", std::to_string(100 + i)},
                      {countField, 20 + (i * 37) % 90},
                      {rateField, 0.35 + ((i * 13) % 60) / 100.0},
@@ -41,11 +46,11 @@ Json units(const char* countField, const char* rateField, bool twoRates) {
     return list;
 }
 
-Json replyOf(long long kind) {
+Json replyOf(long long kind, const std::vector<std::string>& names = {}) {
     if (kind == 0 || kind == 4)
         return {{"status", "0"},
                 {"result",
-                 {{"rankRecord", units("q_num", "q_all_sol", true)},
+                 {{"rankRecord", units("q_num", "q_all_sol", true, names)},
                   {"all_num", 812},
                   {"all_sol", 0.8567},
                   {"endtime", "2026-12-12 18:00:00"}}}};
@@ -53,10 +58,35 @@ Json replyOf(long long kind) {
     const char* rate = kind == 1 ? "q_stat" : kind == 2 ? "q_res" : "e_sol";
     const char* own = kind == 1 ? "sat" : kind == 2 ? "response" : "solve";
     return {{"status", "0"},
-            {"result", units(count, rate, false)},
+            {"result", units(count, rate, false, names)},
             {"total", 812},
             {own, 0.8567},
             {"end", "2026-12-12 18:00:00"}};
+}
+
+// The chart's column texts, each turned on its slant: none reaches out of
+// the band under the plot or left of the scroll area, neighbours keep apart
+// across their slants, and a text is cut (with an ellipsis) only where the
+// band cannot hold it. Returns which were cut.
+std::vector<bool> checkColumnTexts(const GZBarChart& chart) {
+    const double h = chart.bounds().height();
+    const auto& labels = chart.xLabelViews();
+    std::vector<bool> cut;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(labels[i]->text());
+        const ui::Rect f = labels[i]->frame();
+        EXPECT_GE(f.minX(), -1e-9);
+        EXPECT_LE(f.maxY(), h + 1e-9);
+        EXPECT_GE(f.minY(), h - 40 - 1e-9);  // under the plot
+        const double thick = labels[i]->bounds().height();
+        if (i > 0) {
+            // Parallel slants: their distance across is the centres' offset along (1, 1)/root 2.
+            const ui::Point a = labels[i - 1]->center(), b = labels[i]->center();
+            EXPECT_GE(((b.x - a.x) + (b.y - a.y)) / std::sqrt(2.0), thick);
+        }
+        cut.push_back(labels[i]->sizeThatFits({1e6, 1e6}).width > labels[i]->bounds().width() + 0.5);
+    }
+    return cut;
 }
 
 class HomeSnapshots : public testing::HomeTest {
@@ -135,6 +165,44 @@ TEST_F(HomeSnapshots, TheChartScreenForEachKind) {
         answerLastWith(replyOf(kind));
         ui.advance(14 * 0.3 + 3.5);  // the line, the percent texts, the bar values
         EXPECT_TRUE(matches("chart_kind_" + std::to_string(kind))) << kind;
+        // Every branch's name shows whole, except the first column's, which
+        // has the least room before it: it keeps three characters and the
+        // ellipsis.
+        const auto* bars = chart->chartBarView()->barChart();
+        const auto cut = checkColumnTexts(*bars);
+        EXPECT_EQ(std::count(cut.begin() + 1, cut.end(), true), 0) << kind;
+        EXPECT_GE(bars->xLabelViews()[0]->bounds().width(), 3 * 9 + 6) << kind;
+    }
+}
+
+// Names from one character to many: a name the band under the plot holds
+// shows whole, a longer one ends in an ellipsis, and none leaves the band
+// or meets its neighbour, in a chart that fits its columns and in one that
+// scrolls.
+TEST_F(HomeSnapshots, TheChartsColumnTextsKeepToTheirBand) {
+    const std::vector<std::string> names = {"京", "广州", "上海分", "天津分公", "重庆分公司",
+                                            "内蒙古分公司", "新疆生产建设兵团分公司", "Hangzhou Branch"};
+    for (std::size_t count : {names.size(), std::size_t(3)}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> shown(names.begin(), names.begin() + static_cast<long>(count));
+        if (count == 3)
+            shown = {names[6], names[4], names[7]};  // wide columns, the longest first
+        auto chart = std::make_shared<ColumnChartViewController>(context());
+        chart->dataStyle = 1;
+        nav = std::make_shared<ui::NavigationController>(chart);
+        window = ui.showWindow(nav);
+        ui.advance(0);
+        answerLastWith(replyOf(1, shown));
+        ui.advance(0.5);
+        auto* bars = chart->chartBarView()->barChart();
+        ASSERT_EQ(bars->xLabelViews().size(), count);
+        const auto cut = checkColumnTexts(*bars);
+        if (count == names.size()) {
+            // Up to five characters show whole; the two longest are cut.
+            EXPECT_EQ(cut, (std::vector<bool>{false, false, false, false, false, true, true, true}));
+        } else {
+            EXPECT_EQ(cut, (std::vector<bool>{true, false, true}));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/MySingleton.h"
+#include "app/NoticeMessageText.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/WebAddress.h"
 #include "platform/media/ImageResources.h"
@@ -96,10 +97,14 @@ double NoticeCell::markupHeight(MySingleton& app, const std::string& text) {
     return std::max(20.0, std::ceil(h));
 }
 
+double NoticeCell::pictureTextHeight(MySingleton& app, const std::string& text) {
+    return app.getTDNoticeMsgHeightForMessage(text);
+}
+
 double NoticeCell::rowHeight(MySingleton& app, const Json& notice) {
     const std::string text = foundation::jsonMemberString(notice, "announce_desc").value_or("");
     if (hasPictures(notice))
-        return app.getTDNoticeMsgHeightForMessage(text) + 22 + 160;
+        return kPictureDateHeight + pictureTextHeight(app, text) + kPictureBand;
     // The markup label is as high as its text, so a long one is not cut.
     return std::max(50.0, kDateHeight + markupHeight(app, text) + 10);
 }
@@ -168,14 +173,15 @@ void NoticeCell::setPictureCellData() {
                 v->setImage(std::move(image));
         });
     };
+    // The text as the row's height measured it, so that it fills its band.
+    duoTextLabel_->setAttributedText(noticeMessageText(*app_, text));
+    pictureTextHeight_ = pictureTextHeight(*app_, text);
     if (images.size() == 1) {
         showKind(duoTextView_.get());
-        duoTextLabel_->setAttributedText(marked(*app_, text));
         duoTextView_->addSubview(duoTextLabel_);
         load(duoImageView_, images[0]);
     } else {
         showKind(duoPictureTextView_.get());
-        duoTextLabel_->setAttributedText(marked(*app_, text));
         duoPictureTextView_->addSubview(duoTextLabel_);
         for (const Json& picture : images) {
             auto thumb = std::make_shared<ui::ImageView>();
@@ -192,40 +198,35 @@ void NoticeCell::setPictureCellData() {
 void NoticeCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     const ui::Rect b = contentView()->bounds();
-    dateLabel_->setFrame({15, 4, b.width() - 30, kDateHeight - 6});
-    noticeView_->setFrame({10, kDateHeight, b.width() - 20, std::max(0.0, b.height() - kDateHeight - 5)});
+    const bool pictures = danTextView_->isHidden();
+    const double top = pictures ? kPictureDateHeight : kDateHeight;
+    dateLabel_->setFrame(pictures ? ui::Rect{15, 2, b.width() - 30, kPictureDateHeight - 3}
+                                  : ui::Rect{15, 4, b.width() - 30, kDateHeight - 6});
+    noticeView_->setFrame({10, top, b.width() - 20, std::max(0.0, b.height() - top - (pictures ? 0 : 5))});
     const ui::Rect n = noticeView_->bounds();
     bgImageView_->setFrame(n);
     for (ui::View* kind : {danTextView_.get(), duoTextView_.get(), duoPictureTextView_.get()})
         kind->setFrame(n);
     danTextLabel_->setFrame({kMarkupX, 0, kMarkupWidth, 0});
-    // The text is as high as it is, from the top: a label drawn over the
-    // whole row would centre it far below the picture beside it.
-    const auto textHeight = [this](double width) {
-        const auto& text = duoTextLabel_->attributedText();
-        return text ? std::ceil(ui::TextMeasurer::current().size(*text, width).height) : 0.0;
-    };
-    // One picture: the picture at the left, the text beside it from its top.
-    duoImageView_->setFrame({5, 5, kThumbnail, kThumbnail});
-    if (!duoTextView_->isHidden()) {
-        const double width = std::max(0.0, n.width() - kThumbnail - 20);
-        duoTextLabel_->setFrame(
-            {kThumbnail + 15, 5, width, std::min(textHeight(width), std::max(0.0, n.height() - 10))});
+    if (!pictures)
+        return;
+    // With pictures: the text from the top, as wide as it was measured
+    // (the chat text width, or less in a narrow row) and as high, with
+    // half the margin round it; the band of pictures below it to the bottom.
+    const double textWidth = std::max(0.0, std::min(app_->imTextMaxWidth(), n.width() - 2 * kPictureMargin));
+    const double textBand = std::min(pictureTextHeight_, std::max(0.0, n.height() - kPictureBand));
+    duoTextLabel_->setFrame({kPictureMargin, kPictureMargin, textWidth, std::max(0.0, textBand - 10)});
+    const double bandTop = std::max(0.0, n.height() - kPictureBand);
+    // One picture: a square at the band's left.
+    duoImageView_->setFrame({kPictureMargin, bandTop + kPictureMargin, kPicture, kPicture});
+    // Several: a strip of them, scrolled sideways when wider than the row.
+    imageScrollView_->setFrame({0, bandTop, n.width(), kPictureBand});
+    double x = kPictureMargin;
+    for (const auto& t : thumbnails_) {
+        t->setFrame({x, kPictureMargin, kPicture, kPicture});
+        x += kPicture + kGap;
     }
-    // Several: the text over a strip of them.
-    if (!duoPictureTextView_->isHidden()) {
-        const double strip = kThumbnail + 10;
-        const double width = std::max(0.0, n.width() - 20);
-        duoTextLabel_->setFrame(
-            {10, 5, width, std::min(textHeight(width), std::max(0.0, n.height() - strip - 10))});
-        imageScrollView_->setFrame({0, n.height() - strip, n.width(), strip});
-        double x = 5;
-        for (const auto& t : thumbnails_) {
-            t->setFrame({x, 5, kThumbnail, kThumbnail});
-            x += kThumbnail + kGap;
-        }
-        imageScrollView_->setContentSize({std::max(x, n.width()), strip});
-    }
+    imageScrollView_->setContentSize({std::max(x, n.width()), kPictureBand});
 }
 
 }  // namespace notices

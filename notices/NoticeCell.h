@@ -1,9 +1,9 @@
 #pragma once
 // The row of the older announcement list: the announcement's date over its
 // area. A text-only announcement shows its text with the app's chat markup
-// (emoticons, mentions, topics, links) in one markup label; one with a
-// picture shows the text beside it, one with several the text over a strip of
-// them.
+// (emoticons, mentions, topics, links) in one markup label; one with pictures
+// shows its text, as high as the row's height measured it, over a band of its
+// pictures that ends the row (one picture, or a strip of them to scroll).
 
 #include <memory>
 #include <string>
@@ -26,7 +26,12 @@ class NoticeCell : public ui::TableViewCell {
     static constexpr double kDateHeight = 25;
     static constexpr double kMarkupX = 50;
     static constexpr double kMarkupWidth = 240;
-    static constexpr double kThumbnail = 70;
+    // A row with pictures: the date's band, then the measured text, then the
+    // band of pictures, each a square of kPicture with kPictureMargin round it.
+    static constexpr double kPictureDateHeight = 22;
+    static constexpr double kPictureBand = 160;
+    static constexpr double kPictureMargin = 5;
+    static constexpr double kPicture = kPictureBand - 2 * kPictureMargin;
 
     explicit NoticeCell(MySingleton* app = nullptr);
 
@@ -52,6 +57,9 @@ class NoticeCell : public ui::TableViewCell {
     static bool hasPictures(const foundation::Json& notice);
     // The row height the list gives an announcement.
     static double rowHeight(MySingleton& app, const foundation::Json& notice);
+    // The height of the text of a row with pictures (the date's band and the
+    // pictures' band are the rest of the row).
+    static double pictureTextHeight(MySingleton& app, const std::string& text);
     // The markup label's height for a text.
     static double markupHeight(MySingleton& app, const std::string& text);
 
@@ -61,6 +69,7 @@ class NoticeCell : public ui::TableViewCell {
     ui::View* danTextView() const { return danTextView_.get(); }
     ui::Label* danTextLabel() const { return danTextLabel_.get(); }
     ui::ScrollView* imageScrollView() const { return imageScrollView_.get(); }
+    ui::ImageView* duoImageView() const { return duoImageView_.get(); }
     ui::View* DuoTextView() const { return duoTextView_.get(); }
     ui::Label* duoTextLabel() const { return duoTextLabel_.get(); }
     ui::View* DuoPictureTextView() const { return duoPictureTextView_.get(); }
@@ -87,6 +96,7 @@ class NoticeCell : public ui::TableViewCell {
     std::shared_ptr<ui::ScrollView> imageScrollView_;
     std::shared_ptr<ui::ImageView> duoImageView_;
     std::vector<std::shared_ptr<ui::ImageView>> thumbnails_;
+    double pictureTextHeight_ = 0;
 };
 
 }  // namespace notices

@@ -2,6 +2,8 @@
 // with the app's font and pictures and compared with the reference pictures
 // in testdata/snapshots (UPDATE_SNAPSHOTS=1 rewrites them).
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "notices/TDBulletinListViewController.h"
@@ -79,6 +81,19 @@ TEST_F(NoticeSnapshots, ANoticeWithItsTextAndNoPictures) {
                     {"PIC_URL", Json::array()}});
     ui.advance(0.5);
     EXPECT_TRUE(matches("notice_detail"));
+    // The department, the person and the read count each follow their mark.
+    auto* screen = dynamic_cast<TDNoticeDetailViewController*>(nav->topViewController());
+    ASSERT_NE(screen, nullptr);
+    for (ui::Label* label : {screen->issueDeptLb(), screen->issuePersonLb(), screen->readNumLb()}) {
+        const ui::ImageView* mark = nullptr;
+        for (const auto& v : label->superview()->subviews())
+            if (auto* image = dynamic_cast<ui::ImageView*>(v.get());
+                image && std::abs(image->frame().maxX() + 2 - label->frame().minX()) < 1e-6)
+                mark = image;
+        ASSERT_NE(mark, nullptr) << label->text();
+        EXPECT_FALSE(mark->image().isNull()) << label->text();
+        EXPECT_DOUBLE_EQ(mark->frame().y(), label->frame().y()) << label->text();
+    }
 }
 
 TEST_F(NoticeSnapshots, TheBulletinsWithANewOneAndItsAttachments) {

@@ -150,34 +150,72 @@ TEST_F(OlderNotices, TheListShowsDatesAndMarkedTextAndHandsARowOver) {
     EXPECT_TRUE(alerts.empty());
 }
 
-// A notice with one picture, as the operator's newest often is: its text
-// stands beside the picture from the picture's top, however tall the row.
-TEST_F(OlderNotices, ARowWithOnePictureHasItsTextBesideThePictureFromItsTop) {
+// A notice with pictures, as the operator's newest often is: the row is as
+// high as its date, its measured text and a band of pictures, and its parts
+// fill it from top to bottom: the text in the text's band, the pictures,
+// however many, in the band below it, none left over and none cut.
+TEST_F(OlderNotices, ARowWithPicturesIsItsTextOverItsPictures) {
     auto list = show(std::make_shared<NoticeViewController>(context()));
+    auto picture = [](int i) {
+        return Json{{"thumbnail", "http://127.0.0.1:1/s" + std::to_string(i) + ".png"},
+                    {"original", "http://127.0.0.1:1/b" + std::to_string(i) + ".png"}};
+    };
     server->answer("shownoticeandrole",
                    {{"status", "0"},
                     {"announceList",
                      Json::array({{{"ID", "N5"}, {"announce_date", "2026-01-05 08:30:00"},
-                                   {"announce_desc", "新版值班表已发布，请各位专家查看。"},
-                                   {"announce_images", Json::array({{{"thumbnail", "http://127.0.0.1:1/s5.png"},
-                                                                     {"original", "http://127.0.0.1:1/b5.png"}}})}},
+                                   {"announce_desc", "新版值班表已发布，请各位专家查看，并按新表安排各自的值班时间。"},
+                                   {"announce_images", Json::array({picture(5)})}},
+                                  {{"ID", "N6"}, {"announce_date", "2026-01-04 10:00:00"},
+                                   {"announce_desc", "年会照片。"},
+                                   {"announce_images", Json::array({picture(6), picture(7), picture(8)})}},
                                   {{"ID", "N1"}, {"announce_date", "2026-01-02 09:00:00"},
                                    {"announce_desc", "本周六凌晨系统升级。"},
                                    {"announce_images", Json::array()}}})}});
     ui.advance(0.5);
     ui::TableView& table = *list->noticeListtable();
-    ASSERT_EQ(table.numberOfRows(0), 2);
-    auto* row = dynamic_cast<NoticeCell*>(table.cellForRow({0, 0}));
-    ASSERT_NE(row, nullptr);
-    row->layoutIfNeeded();
-    EXPECT_FALSE(row->DuoTextView()->isHidden());
-    const ui::Rect text = row->duoTextLabel()->frame();
-    EXPECT_DOUBLE_EQ(text.y(), 5);
-    EXPECT_DOUBLE_EQ(text.x(), NoticeCell::kThumbnail + 15);
-    const double measured = std::ceil(
-        ui::TextMeasurer::current().size(*row->duoTextLabel()->attributedText(), text.width()).height);
-    EXPECT_DOUBLE_EQ(text.height(), measured);
-    EXPECT_LT(text.maxY(), 5 + NoticeCell::kThumbnail);
+    ASSERT_EQ(table.numberOfRows(0), 3);
+    for (int r : {0, 1}) {
+        SCOPED_TRACE(r);
+        auto* row = dynamic_cast<NoticeCell*>(table.cellForRow({0, r}));
+        ASSERT_NE(row, nullptr);
+        row->layoutIfNeeded();
+        const double measured = env.app().getTDNoticeMsgHeightForMessage(std::string(
+            r == 0 ? "新版值班表已发布，请各位专家查看，并按新表安排各自的值班时间。" : "年会照片。"));
+        const double height = list->heightForRow(table, {0, r});
+        EXPECT_DOUBLE_EQ(height, measured + 182);
+        const ui::Rect area = row->noticeView()->frame();
+        EXPECT_DOUBLE_EQ(area.y(), NoticeCell::kPictureDateHeight);
+        EXPECT_DOUBLE_EQ(area.maxY(), height);  // the pictures end the row
+        EXPECT_LE(row->dateLabel()->frame().maxY(), area.y());
+        // The text from the top, as high as it was measured, its lines whole.
+        const ui::Rect text = row->duoTextLabel()->frame();
+        EXPECT_DOUBLE_EQ(text.y(), NoticeCell::kPictureMargin);
+        EXPECT_DOUBLE_EQ(text.height(), measured - 10);
+        const double needed = std::ceil(
+            ui::TextMeasurer::current().size(*row->duoTextLabel()->attributedText(), text.width()).height);
+        EXPECT_LE(needed, std::ceil(text.height()));
+        // The pictures: squares in the band below the text, to the bottom.
+        std::vector<ui::Rect> squares;
+        if (r == 0) {
+            EXPECT_FALSE(row->DuoTextView()->isHidden());
+            squares.push_back(row->duoImageView()->frame());
+        } else {
+            EXPECT_FALSE(row->DuoPictureTextView()->isHidden());
+            ui::ScrollView& strip = *row->imageScrollView();
+            EXPECT_DOUBLE_EQ(strip.frame().y(), measured);
+            EXPECT_DOUBLE_EQ(strip.frame().maxY(), area.height());
+            ASSERT_EQ(strip.subviews().size(), 3u);
+            for (const auto& v : strip.subviews())
+                squares.push_back(strip.convertRect(v->frame(), row->DuoPictureTextView()));
+        }
+        for (const ui::Rect& square : squares) {
+            EXPECT_DOUBLE_EQ(square.width(), NoticeCell::kPicture);
+            EXPECT_DOUBLE_EQ(square.height(), NoticeCell::kPicture);
+            EXPECT_GE(square.y(), text.maxY());
+            EXPECT_DOUBLE_EQ(square.maxY() + NoticeCell::kPictureMargin, area.height());
+        }
+    }
     EXPECT_TRUE(matches("older_notice_list_one_picture"));
 }
 
@@ -242,6 +280,18 @@ TEST_F(OlderNotices, TheDetailLaysItselfOutFromTheReply) {
     ASSERT_EQ(server->of("insertreadrecode").size(), 1u);
     EXPECT_EQ(server->of("insertreadrecode")[0]->fields["read_id"], "N7");
     EXPECT_TRUE(matches("notice_detail_second"));
+    // Each of the department, the person and the read count has its mark
+    // just before it, on its line.
+    const std::pair<ui::ImageView*, ui::Label*> marks[] = {{d->departImage(), d->departLabel()},
+                                                           {d->personImage(), d->personLabel()},
+                                                           {d->countImage(), d->countLabel()}};
+    for (const auto& [mark, label] : marks) {
+        ASSERT_NE(mark, nullptr);
+        EXPECT_FALSE(mark->image().isNull()) << label->text();
+        EXPECT_FALSE(mark->isHidden());
+        EXPECT_NEAR(mark->frame().maxX() + 2, label->frame().minX(), 1e-6) << label->text();
+        EXPECT_NEAR(mark->frame().y(), label->frame().y(), 1e-6) << label->text();
+    }
 
     // A short text gets H + 20; the strip lies under it.
     const double W = d->contentView()->bounds().width();

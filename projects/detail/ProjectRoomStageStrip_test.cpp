@@ -3,6 +3,8 @@
 // the title; a stage said in the room redraws the strip while it is down.
 // Rooms of the other types keep the progress card.
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "chat/screen/project/BusinessProgressCell.h"
@@ -45,6 +47,23 @@ class ProjectRoomStageStrip : public testing::ProjectTest {
         show(room);  // 0.6 s in
     }
     TDStatusView* strip() const { return dynamic_cast<TDStatusView*>(room->statusView()); }
+    // A row of the room as the engine stores it: a member's text, or the
+    // room's notice line (style "4").
+    void storeRow(const std::string& id, const std::string& text, const std::string& style, int minute) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-01-05 09:%02d:00", minute);
+        const bool notice = style == "4";  // the room's own line, as the engine writes it
+        ASSERT_EQ(store->receivedIMToDBandMode("room", "dorva_5_p1_ab12", testing::kMember, id, text,
+                                               std::string(notice ? "2" : "model_0"), std::string(date),
+                                               style, std::string(notice ? "3" : "2"), std::string("0"),
+                                               std::string("kovara"),
+                                               std::string("kovara"), std::string("kovara"),
+                                               std::string("kovara"), std::string("kovara")),
+                  0);
+    }
+    // The list's top and the strip's bottom as they are on screen.
+    double listTopOnScreen() const { return room->core().tableView()->presentation().frame().minY(); }
+    double stripBottomOnScreen() const { return strip()->presentation().frame().maxY(); }
 
     std::shared_ptr<ICTIMViewController> room;
 };
@@ -79,6 +98,33 @@ TEST_F(ProjectRoomStageStrip, TheStripDropsOnceThenAtTheTitlesTap) {
     room->barbtnAction();
     ui.advance(0.6);
     EXPECT_EQ(strip()->frame().height(), 80);
+}
+
+// Down, the strip stands where it drops, under the room's top edge, and the
+// list begins under it: the room's first lines (the invitation) are not
+// hidden behind it. Up again, the list has its band back.
+TEST_F(ProjectRoomStageStrip, TheListBeginsUnderTheStripWhileItIsDown) {
+    storeRow("n1", "王芳邀请了李娜沟通讨论.", "4", 1);
+    storeRow("t1", "大家好，项目启动了", "1", 2);
+    open("0", "2");
+    const double band = ICTIMViewController::kStatusBarRoom;
+    ui.advance(1.0);  // down
+    ASSERT_TRUE(room->isShowStatusView());
+    EXPECT_DOUBLE_EQ(strip()->presentation().frame().minY(), ICTIMViewController::kStageStripTop);
+    EXPECT_GE(listTopOnScreen(), stripBottomOnScreen());
+    EXPECT_TRUE(matches("project_room_stage_strip_rows"));
+    ui.advance(3);  // up again by itself
+    EXPECT_DOUBLE_EQ(listTopOnScreen(), band);
+    for (int tap = 0; tap < 2; ++tap) {
+        room->barbtnAction();
+        ui.advance(0.6);
+        EXPECT_TRUE(room->isShowStatusView());
+        EXPECT_GE(listTopOnScreen(), stripBottomOnScreen()) << tap;
+        room->barbtnAction();
+        ui.advance(0.6);
+        EXPECT_FALSE(room->isShowStatusView());
+        EXPECT_DOUBLE_EQ(listTopOnScreen(), band) << tap;
+    }
 }
 
 TEST_F(ProjectRoomStageStrip, OtherProjectsDropTheProgressCard) {

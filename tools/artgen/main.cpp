@@ -1480,6 +1480,54 @@ void communityPictures(const fs::path& images) {
     }
 }
 
+// The marks before a notice's issuing department, its issuing person and its
+// read count: grey line pictures in the grey of the texts they stand before.
+void noticePictures(const fs::path& images) {
+    const Rgba ink = hex(0xA8A8AE);
+    // The department: a building with its windows and door.
+    png(images, "noticeIssueDept", 20, 20, [=](cairo_t* cr) {
+        lineStyle(cr, ink);
+        cairo_rectangle(cr, 4.5, 3.5, 11, 14);
+        cairo_stroke(cr);
+        for (double y : {6.5, 9.5})
+            for (double x : {7.5, 12.5}) {
+                cairo_move_to(cr, x - 0.8, y);
+                cairo_line_to(cr, x + 0.8, y);
+            }
+        cairo_stroke(cr);
+        cairo_move_to(cr, 8.5, 17.5);
+        cairo_line_to(cr, 8.5, 13.5);
+        cairo_line_to(cr, 11.5, 13.5);
+        cairo_line_to(cr, 11.5, 17.5);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 2.5, 17.5);
+        cairo_line_to(cr, 17.5, 17.5);
+        cairo_stroke(cr);
+    });
+    // The person: a head over shoulders.
+    png(images, "noticeIssuePerson", 20, 20, [=](cairo_t* cr) {
+        lineStyle(cr, ink);
+        cairo_arc(cr, 10, 7, 3.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 3.5, 17.5);
+        cairo_curve_to(cr, 3.5, 12.5, 16.5, 12.5, 16.5, 17.5);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+    });
+    // The readers: an open eye.
+    png(images, "noticeReadNum", 20, 20, [=](cairo_t* cr) {
+        lineStyle(cr, ink);
+        cairo_move_to(cr, 2, 10);
+        cairo_curve_to(cr, 6, 4, 14, 4, 18, 10);
+        cairo_curve_to(cr, 14, 16, 6, 16, 2, 10);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        cairo_arc(cr, 10, 10, 2.6, 0, 2 * M_PI);
+        setColour(cr, ink);
+        cairo_fill(cr);
+    });
+}
+
 // The circle bar of a business order: the circle, its owner, the owner's phone.
 void circleBusinessPictures(const fs::path& images) {
     png(images, "circlename", 15, 15, [](cairo_t* cr) {
@@ -1567,6 +1615,7 @@ int main(int argc, char** argv) {
     questionChatPictures(images);
     processPictures(images);
     communityPictures(images);
+    noticePictures(images);
     png(images, "Sip-Make-CallRed", 17, 17, [](cairo_t* cr) { phone(cr, hex(0xFF3B30)); });
     png(images, "IM-exp-loading", 60, 60, [](cairo_t* cr) {
         roundedRect(cr, 1, 1, 58, 58, 10);

@@ -439,6 +439,7 @@ void ICTIMViewController::chatMentionBarShown(bool shown) {
     ui::Rect toggle = statusBtn_->frame();
     toggle.origin.y = top;
     statusBtn_->setFrame(toggle);
+    statusBand_ = statusListTop(statusBtn_->isSelected(), bar.height());
     if (core_)
-        core_->setListTop(statusListTop(statusBtn_->isSelected(), bar.height()));
+        core_->setListTop(listTopWith(statusBand_, stageStripDown_));
 }

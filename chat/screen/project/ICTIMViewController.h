@@ -133,6 +133,11 @@ class ICTIMViewController : public ui::ViewController,
     static constexpr double kStatusBarTop = 20;
     static constexpr double kStatusBarTopUnderMentions = 36;
     double statusBarTop() const { return statusBarTop_; }
+    // The stage strip, down: under the screen's top edge, 80 high. The list
+    // then begins under it, so that no row stands hidden behind it.
+    static constexpr double kStageStripTop = 20;
+    static constexpr double kStageStripHeight = 80;
+    static constexpr double kStageStripListTop = kStageStripTop + kStageStripHeight + 6;
 
     // --- Title and buttons ---
     void barbtnAction() override;
@@ -222,6 +227,14 @@ class ICTIMViewController : public ui::ViewController,
     // Where the list begins for the status bar as it is (expanded to a
     // height, or not).
     double statusListTop(bool expanded, double height) const;
+    // Where the list begins for the status bar's band (statusListTop()) and
+    // the stage strip, down or not.
+    double listTopWith(double statusTop, bool stripDown) const;
+    // The status bar's band as it was last laid out.
+    double statusBand_ = kStatusBarRoom;
+    // The stage strip is down or on its way down (isShowStatusView_ follows
+    // only when it has arrived).
+    bool stageStripDown_ = false;
     std::shared_ptr<ui::Label> statusLabel_;
     std::shared_ptr<ui::Button> clickBtn_;
     std::shared_ptr<KRAlbumActionSheet> ratingSheet_;

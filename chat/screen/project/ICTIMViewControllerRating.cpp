@@ -121,7 +121,8 @@ void ICTIMViewController::setStatusBarExpanded(bool expanded) {
     label->setHidden(!statusBtn_->isSelected());
     // The list makes room for a bar taller than the toggle.
     chatcore::ChatCore* core = core_.get();
-    const double listTop = statusListTop(expanded, h);
+    statusBand_ = statusListTop(expanded, h);
+    const double listTop = listTopWith(statusBand_, stageStripDown_);
     const double top = statusBarTop_;
     if (statusBtn_->isSelected()) {
         bar->setHidden(false);
@@ -147,6 +148,10 @@ void ICTIMViewController::setStatusBarExpanded(bool expanded) {
                     bar->setHidden(true);
             });
     }
+}
+
+double ICTIMViewController::listTopWith(double statusTop, bool stripDown) const {
+    return stripDown ? std::max(statusTop, kStageStripListTop) : statusTop;
 }
 
 double ICTIMViewController::statusListTop(bool expanded, double height) const {

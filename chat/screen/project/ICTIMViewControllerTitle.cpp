@@ -86,7 +86,7 @@ bool ICTIMViewController::usesStageStrip() const {
 ProjectStageStrip& ICTIMViewController::stageStrip() {
     if (!statusView_) {
         const double width = ui::Screen::main().bounds().width();
-        statusView_ = deps_.stageStrip({10, -kPressHeight, width - 20, 80});
+        statusView_ = deps_.stageStrip({10, -kPressHeight, width - 20, kStageStripHeight});
         statusView_->setBackgroundColor(ui::Color::white());
         statusView_->setCornerRadius(5);
         statusView_->setBorderWidth(2);
@@ -107,7 +107,7 @@ void ICTIMViewController::enableTitleTap() {
 }
 
 // The stage strip drops down once, stays two seconds and rises; the
-// title's tap works from then on.
+// title's tap works from then on. While it is down the list begins under it.
 void ICTIMViewController::dropStageStripOnce() {
     const double width = ui::Screen::main().bounds().width();
     stageStrip();
@@ -116,17 +116,27 @@ void ICTIMViewController::dropStageStripOnce() {
     strip->setHidden(false);
     view()->bringSubviewToFront(strip.get());
     const auto alive = ui::alive(this);
+    chatcore::ChatCore* core = core_.get();
+    stageStripDown_ = true;
+    const double downTop = listTopWith(statusBand_, true);
     ui::Animator::animate(
         1.0, 0, ui::Animator::Curve::EaseInOut,
-        [strip, width] {
-            strip->setFrame({10, 20, width - 20, 80});
+        [strip, width, core, downTop] {
+            strip->setFrame({10, kStageStripTop, width - 20, kStageStripHeight});
+            if (core)
+                core->setListTop(downTop);
         },
         alive.bind([alive, strip, width](ICTIMViewController& self, bool) {
             self.isShowStatusView_ = true;
+            chatcore::ChatCore* core = self.core_.get();
+            self.stageStripDown_ = false;
+            const double upTop = self.listTopWith(self.statusBand_, false);
             ui::Animator::animate(
                 0.6, 2.0, ui::Animator::Curve::EaseInOut,
-                [strip, width] {
-                    strip->setFrame({10, -kPressHeight, width - 20, 80});
+                [strip, width, core, upTop] {
+                    strip->setFrame({10, -kPressHeight, width - 20, kStageStripHeight});
+                    if (core)
+                        core->setListTop(upTop);
                 },
                 alive.bind([strip](ICTIMViewController& later, bool) {
                     later.isShowStatusView_ = false;
@@ -149,10 +159,16 @@ void ICTIMViewController::toggleStageStrip() {
         strip->setHidden(false);
         view()->bringSubviewToFront(strip.get());
     }
+    chatcore::ChatCore* core = core_.get();
+    stageStripDown_ = show;
+    const double listTop = listTopWith(statusBand_, show);
     ui::Animator::animate(
         0.5, 0, ui::Animator::Curve::EaseInOut,
-        [strip, width, show] {
-            strip->setFrame(show ? ui::Rect{10, 20, width - 20, 80} : ui::Rect{10, -kPressHeight, width - 20, 0});
+        [strip, width, show, core, listTop] {
+            strip->setFrame(show ? ui::Rect{10, kStageStripTop, width - 20, kStageStripHeight}
+                                 : ui::Rect{10, -kPressHeight, width - 20, 0});
+            if (core)
+                core->setListTop(listTop);
         },
         alive.bind([strip, show](ICTIMViewController& self, bool) {
             self.isShowStatusView_ = show;

@@ -194,6 +194,16 @@ class ProjectRoom : public chatscreen::testing::IMInfoTest {
             return std::make_shared<ui::ViewController>();
         };
         deps.taskStageCell = stageCell;
+        if (withStageStrip) {
+            // A plain strip in the project module's place.
+            struct PlainStrip : ProjectStageStrip {
+                using ProjectStageStrip::ProjectStageStrip;
+                void setStatusForView(const std::string&) override {}
+            };
+            deps.stageStrip = [](const ui::Rect& frame) -> std::shared_ptr<ProjectStageStrip> {
+                return std::make_shared<PlainStrip>(frame);
+            };
+        }
         deps.personCard = [this](const std::string& mobile) {
             opened.push_back("card " + mobile);
             return std::make_shared<ui::ViewController>();
@@ -241,6 +251,8 @@ class ProjectRoom : public chatscreen::testing::IMInfoTest {
     foundation::Status endItemError;
     std::vector<std::string> opened;
     std::function<std::shared_ptr<ui::TableViewCell>(const MessageInfo&, std::function<void()>)> stageCell;
+    // Rooms opened from now on drop a stage strip from their title.
+    bool withStageStrip = false;
 };
 
 // The chat's own count leaves project-flow rows out: over it the first page
@@ -558,33 +570,77 @@ TEST_F(ProjectRoom, ARefusedOrFailedRatingKeepsThePrompt) {
     }
 }
 
-// The rating sheet dims the whole room, the status bar's green toggle too:
-// nothing of the room stays bright above the sheet's dimming.
+// The rating sheet dims the whole room, the status bar's green toggle and
+// its open banner too: nothing of the room stays bright above the sheet's
+// dimming, however the room was opened (pushed by the found page or a
+// business form, presented in a navigation of its own by the circle
+// notice), with the project's stage strip or its progress card.
 TEST_F(ProjectRoom, TheRatingSheetDimsTheStatusBarToo) {
-    openRoom(opening("3"));
-    ui.advance(5);
-    navstyle::setNavigationBGImage(*nav->navigationBar());
-    ui.advance(1);
-    const ui::Point toggle = room->statusBtn()->convertPoint({6, 20}, nullptr);
-    const ui::Point ground = room->view()->convertPoint({room->view()->bounds().width() / 2, 150}, nullptr);
-    render::RenderOptions options;
-    options.scale = 1;
-    auto luminance = [&](const media::Image& image, ui::Point at) {
-        const auto& bitmap = image.bitmap();
-        const std::uint32_t p = bitmap.pixels[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(bitmap.width) +
-                                              static_cast<std::size_t>(at.x)];
-        return ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+    struct Case {
+        const char* opener;
+        bool presented;
+        const char* businessNo;
+        const char* businessType;
     };
-    auto before = render::renderScreen(options);
-    ASSERT_TRUE(before.isOk());
-    room->onClickEvaluation();
-    ui.advance(1);
-    auto after = render::renderScreen(options);
-    ASSERT_TRUE(after.isOk());
-    ASSERT_LT(luminance(*after, ground), luminance(*before, ground));  // the room is dimmed
-    EXPECT_LT(luminance(*after, toggle), luminance(*before, toggle)) << "the toggle stays bright";
-    room->ratingSheet()->clickButton(5);
-    ui.advance(1);
+    const Case cases[] = {
+        {"found page", false, "", "1"},
+        {"found page, stage strip", false, "", "0"},
+        {"business form", false, "SHEET-7", "1"},
+        {"circle notice", true, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener);
+        auto o = opening("3");
+        o.businessNo = c.businessNo;
+        o.businessType = c.businessType;
+        withStageStrip = o.businessType == "0";
+        if (c.presented)
+            presentRoom(o);
+        else
+            openRoom(o);
+        ui.advance(5);
+        navstyle::setNavigationBGImage(*nav->navigationBar());
+        ui.advance(1);
+        ASSERT_TRUE(room->statusBtn()->isSelected()) << "the banner is open";
+        const double width = room->view()->bounds().width();
+        const ui::Point toggle = room->statusBtn()->convertPoint({6, 20}, nullptr);
+        const ui::Point banner = room->animateView()->convertPoint({room->animateView()->bounds().width() - 8, 20}, nullptr);
+        const ui::Point ground = room->view()->convertPoint({width / 2, 150}, nullptr);
+        const ui::Point top = {width / 2, 8};  // under the phone's status bar
+        render::RenderOptions options;
+        options.scale = 1;
+        auto luminance = [&](const media::Image& image, ui::Point at) {
+            const auto& bitmap = image.bitmap();
+            const std::uint32_t p =
+                bitmap.pixels[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(bitmap.width) +
+                              static_cast<std::size_t>(at.x)];
+            return ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+        };
+        auto before = render::renderScreen(options);
+        ASSERT_TRUE(before.isOk());
+        room->onClickEvaluation();
+        ui.advance(1);
+        auto after = render::renderScreen(options);
+        ASSERT_TRUE(after.isOk());
+        ASSERT_LT(luminance(*after, ground), luminance(*before, ground));  // the room is dimmed
+        EXPECT_LT(luminance(*after, toggle), luminance(*before, toggle)) << "the toggle stays bright";
+        EXPECT_LT(luminance(*after, banner), luminance(*before, banner)) << "the banner stays bright";
+        EXPECT_LE(luminance(*after, top), luminance(*before, top)) << "the top stays bright";
+        if (c.presented) {
+            // The whole screen: the room under the sheet's dimming.
+            render::RenderOptions picture;
+            picture.scale = 2;
+            auto drawn = render::renderScreen(picture);
+            ASSERT_TRUE(drawn.isOk());
+            const auto status = render::testing::compareWithReference(
+                *drawn, std::filesystem::path(APP_TEST_DATA_DIR) / "snapshots" / "project_room_rating_sheet.png");
+            EXPECT_TRUE(status.isOk()) << status.message();
+        }
+        room->ratingSheet()->clickButton(5);
+        ui.advance(1);
+        room->backAction();
+        ui.advance(1);
+    }
 }
 
 TEST_F(ProjectRoom, CancellingTheRatingSendsNothing) {

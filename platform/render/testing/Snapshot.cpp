@@ -1,5 +1,6 @@
 #include "platform/render/testing/Snapshot.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +27,8 @@ struct KnownFinding {
     const char* scene;
     const char* finding;
 };
-constexpr KnownFinding kLayoutFindingsNotMendedYet[] = {
-    // The statistics chart's column texts, turned 45 degrees about their
-    // centres where the chart's rules place them: the first column's text
-    // begins left of the scroll area, and each ends a few points below it.
-    {"chart_kind_", "reaches out of the content"},
-};
+// None at present; an entry goes in as {"scene", "finding"}.
+constexpr std::array<KnownFinding, 0> kLayoutFindingsNotMendedYet{};
 
 enum class LayoutMode { Report, Fail, FailAll };
 
