@@ -91,12 +91,13 @@ bool BusinessFlowMessages::keepRow(XMPPDelegate& engine, IMDBAction& store, cons
                                    const std::string& messageId, const std::string& text,
                                    const std::string& style, const std::string& fromSide,
                                    const std::string& subtype, const std::string& height) {
-    const std::uint64_t before = engine.storeFailuresNow();
-    return engine.rowKept(store.receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, text,
-                                                      kPlaceholder, in.date, style, fromSide,
-                                                      in.look, kPlaceholder, subtype, height,
-                                                      kPlaceholder, kPlaceholder),
-                          before);
+    const std::uint64_t before = XMPPDelegate::storeFailuresOf(store);
+    return engine.rowKept(
+        store,
+        store.receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, text, kPlaceholder,
+                                    in.date, style, fromSide, in.look, kPlaceholder, subtype,
+                                    height, kPlaceholder, kPlaceholder),
+        before);
 }
 
 void BusinessFlowMessages::alert(XMPPDelegate& engine, const Incoming& in, const std::string& mode,
@@ -247,8 +248,9 @@ void BusinessFlowMessages::receiveTDExpand1006Message(
     const std::string height =
         notice ? rowHeight(*engine, in, mode, type, text, messageId) : kPlaceholder;
     if (const auto store = engine->store()) {
-        const std::uint64_t before = engine->storeFailuresNow();
-        if (!engine->rowKept(store->TDReceivedIMToDBandMode(
+        const std::uint64_t before = XMPPDelegate::storeFailuresOf(*store);
+        if (!engine->rowKept(*store,
+                             store->TDReceivedIMToDBandMode(
                                  mode, roomJid, in.phoneJid, messageId, text, "2", in.date, type,
                                  fromSide, in.look, kPlaceholder, kPlaceholder, height,
                                  kPlaceholder, kPlaceholder, rowFields),

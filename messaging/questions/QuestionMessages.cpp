@@ -272,8 +272,9 @@ void QuestionMessages::store(XMPPDelegate& engine, const Incoming& in, const std
     // A row that is not written is held back from every acknowledgement
     // (the caller sees the engine's failure count move).
     if (const auto store = engine.store()) {
-        const std::uint64_t before = engine.storeFailuresNow();
+        const std::uint64_t before = XMPPDelegate::storeFailuresOf(*store);
         engine.rowKept(
+            *store,
             store->TDReceivedIMToDBandMode(mode, roomJid, in.peer, messageId, text, status, in.date,
                                            kQuestionStyle, in.fromSide, in.look, kPlaceholder,
                                            bigUrl, smallUrl, bigName, smallName, messageDict),

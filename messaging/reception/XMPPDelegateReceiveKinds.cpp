@@ -161,8 +161,9 @@ bool XMPPDelegateReceive::storeRow(const Incoming& in, const std::string& mode,
     }
     // A row that is not written must not be acknowledged: the server keeps
     // the message and hands it over again once the store writes.
-    const std::uint64_t before = self().storeFailuresNow();
+    const std::uint64_t before = XMPPDelegate::storeFailuresOf(*store);
     return self().rowKept(
+        *store,
         store->receivedIMToDBandMode(mode, roomJid, in.phoneJid, messageId, body, status, in.date,
                                      std::string(style), in.direction, in.look, kPlaceholder,
                                      bigUrl, smallUrl, bigName, smallName),

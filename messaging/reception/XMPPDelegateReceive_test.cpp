@@ -415,8 +415,9 @@ TEST_F(ReceiveTest, ARefusedRowIsDroppedAndOnlyAFailedWriteWaitsForRoom) {
                                                  "kovara", "kovara", "kovara", "kovara");
     };
     rig.engine().xmppQueue()->sync([&] {
-        EXPECT_TRUE(engine.rowKept(write("kept"), engine.storeFailuresNow()));
-        EXPECT_FALSE(engine.rowKept(1, engine.storeFailuresNow()));  // refused
+        auto& store = rig.store();
+        EXPECT_TRUE(engine.rowKept(store, write("kept"), XMPPDelegate::storeFailuresOf(store)));
+        EXPECT_FALSE(engine.rowKept(store, 1, XMPPDelegate::storeFailuresOf(store)));  // refused
     });
     EXPECT_FALSE(engine.isWaitingForStorage());
     EXPECT_EQ(engine.storageFailures(), 0u);
@@ -424,14 +425,48 @@ TEST_F(ReceiveTest, ARefusedRowIsDroppedAndOnlyAFailedWriteWaitsForRoom) {
 
     rig.store().dbQueue().setWriteFault([] { return true; });
     rig.engine().xmppQueue()->sync([&] {
-        const auto before = engine.storeFailuresNow();
-        EXPECT_FALSE(engine.rowKept(write("lost"), before));
+        const auto before = XMPPDelegate::storeFailuresOf(rig.store());
+        EXPECT_FALSE(engine.rowKept(rig.store(), write("lost"), before));
     });
     rig.store().dbQueue().setWriteFault(nullptr);
     EXPECT_TRUE(engine.isWaitingForStorage());
     EXPECT_EQ(engine.storageFailures(), 1u);
     EXPECT_TRUE(stored("kept"));
     EXPECT_FALSE(stored("lost"));
+}
+
+// A write that finds the store's file damaged: the app's provider sets the
+// store aside at the next ask and hands out a new one, which has failed
+// nothing yet. The message is left to the server all the same (not stored,
+// not announced, not answered); the user hears of it from the provider
+// alone, the wait for a store is the short one, and the copy the server
+// hands over again goes into the new store.
+TEST_F(ReceiveTest, AWriteThatFindsTheStoreDamagedLeavesTheMessageToTheServer) {
+    rig.replaceDamagedStores();
+    rig.receive(chat(kPeer, "before", "早"));
+    ASSERT_TRUE(stored("before"));
+    rig.clearPosted();
+    const auto damagedFile = rig.store().dbQueue().file();
+    rig.store().dbQueue().setWriteFault([] { return true; }, store::WriteFault::kDamaged);
+    rig.services().settings.host = "127.0.0.1";
+    rig.services().settings.port = 1;  // the session the end of the wait opens is refused
+
+    rig.receive(chat(kPeer, "lost", "晚"));
+    EXPECT_NE(rig.store().dbQueue().file(), damagedFile);
+    EXPECT_FALSE(stored("lost"));
+    EXPECT_EQ(rig.engine().storageFailures(), 1u);
+    EXPECT_TRUE(rig.posted("ListNewMessage").empty());
+    EXPECT_TRUE(rig.posted("TDmessageNoReadNotice").empty());
+    EXPECT_TRUE(rig.engine().isWaitingForStorage());
+    EXPECT_TRUE(rig.services().alerts().empty());
+
+    clock->advance(std::chrono::seconds(1));
+    rig.engine().xmppQueue()->sync([] {});
+    EXPECT_FALSE(rig.engine().isWaitingForStorage());
+    rig.engine().disconnectXMPP();
+    rig.receive(chat(kPeer, "lost", "晚"));
+    EXPECT_TRUE(stored("lost"));
+    EXPECT_EQ(rig.engine().storageFailures(), 1u);
 }
 
 TEST_F(ReceiveTest, FilesAreFetchedFromTheFileServerUnderSafeNames) {

@@ -260,8 +260,9 @@ void RoomMembers::writeNotice(const Notice& notice, const std::string& text) {
     auto& engine = notice.engine;
     services_->updateRoomSubjectWhenRoomMemberChange(notice.room);
     // Notices never count as unread.
-    const std::uint64_t before = engine.storeFailuresNow();
+    const std::uint64_t before = XMPPDelegate::storeFailuresOf(*notice.store);
     if (!engine.rowKept(
+            *notice.store,
             notice.store->receivedIMToDBandMode(
                 kRoom, notice.room, notice.own, notice.messageId, text, "2", notice.date,
                 std::string(kinds::kRoomNotice), std::string(kinds::kFromRoomNotice), "0",

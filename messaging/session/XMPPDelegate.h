@@ -144,14 +144,17 @@ class XMPPDelegate final : public MessagingEngine,
     void messageNotStored();
     // A received row was written: a later failure is told again.
     void messageStored();
-    // What a receiver does with its store call's result (0: written). The
-    // store's own count of failed writes, read before the call
-    // (storeFailuresNow), tells a row the store could not write, which is
-    // left to the server (messageNotStored), from one refused for what it
-    // said, which is dropped as handled: a malformed notice never holds
-    // the session. True when the row was written.
-    bool rowKept(int result, std::uint64_t storeFailuresBefore);
-    std::uint64_t storeFailuresNow() const;
+    // What a receiver does with the result of its write to `store` (0:
+    // written). That store's own count of failed writes, read before the
+    // call (storeFailuresOf), tells a row the store could not write, which
+    // is left to the server (messageNotStored), from one refused for what
+    // it said, which is dropped as handled: a malformed notice never holds
+    // the session. True when the row was written. The count is read from
+    // the store written to, not from the one the engine would be given now:
+    // a write that finds the file damaged has that store replaced at the
+    // next ask, and its successor has failed nothing yet.
+    bool rowKept(IMDBAction& store, int result, std::uint64_t storeFailuresBefore);
+    static std::uint64_t storeFailuresOf(IMDBAction& store);
     // Counts messageNotStored calls: a caller compares it around a receiver
     // to learn whether that message was kept.
     std::uint64_t storageFailures() const { return storageFailures_.load(); }
@@ -231,7 +234,9 @@ class XMPPDelegate final : public MessagingEngine,
     StorageTrouble storageTrouble() const;
     void tellStorageTrouble(StorageTrouble trouble);
     // Holds this connection's acknowledgements, ends the session and waits.
-    void leaveMessagesWithServer();
+    // `foundDamaged`: the write that failed found its store's file damaged
+    // (its provider may already have replaced it with a sound one).
+    void leaveMessagesWithServer(bool foundDamaged = false);
     void probeStorage();
     bool storageHasRoom() const;
     // A store that is open, sound, writable and has room.

@@ -77,10 +77,14 @@ void XMPPDelegate::messageNotStored() {
     leaveMessagesWithServer();
 }
 
-void XMPPDelegate::leaveMessagesWithServer() {
+void XMPPDelegate::leaveMessagesWithServer(bool foundDamaged) {
     // This stanza and everything after it on this connection stay the server's.
     stream_->holdAcknowledgements();
-    const StorageTrouble trouble = storageTrouble();
+    StorageTrouble trouble = storageTrouble();
+    // The store now may be the one that took the damaged one's place: its
+    // provider told the user, and the wait is a short one.
+    if (foundDamaged && trouble != StorageTrouble::kSignedOut)
+        trouble = StorageTrouble::kDamaged;
     if (trouble == StorageTrouble::kSignedOut) {
         // The session is the signed-out account's: it ends, and the next
         // sign-in's session brings what it left.
@@ -119,20 +123,21 @@ void XMPPDelegate::messageStored() {
     storageFullTold_.store(false, std::memory_order_relaxed);
 }
 
-std::uint64_t XMPPDelegate::storeFailuresNow() const {
-    const auto db = store();
-    return db ? db->dbQueue().storageFailures() : 0;
+std::uint64_t XMPPDelegate::storeFailuresOf(IMDBAction& store) {
+    return store.dbQueue().storageFailures();
 }
 
-bool XMPPDelegate::rowKept(int result, std::uint64_t storeFailuresBefore) {
+bool XMPPDelegate::rowKept(IMDBAction& store, int result, std::uint64_t storeFailuresBefore) {
     if (result == 0) {
         messageStored();
         return true;
     }
-    if (storeFailuresNow() != storeFailuresBefore)
-        messageNotStored();
-    else
+    if (storeFailuresOf(store) == storeFailuresBefore) {
         debugTrace("xmpp: a received row was refused by the store; dropped");
+        return false;
+    }
+    ++storageFailures_;
+    leaveMessagesWithServer(store.dbQueue().damaged());
     return false;
 }
 

@@ -394,8 +394,9 @@ void SystemMessages::roleChanged(XMPPDelegate& engine, const Stanza& message,
     if (!open)
         services.changeBadgeMode("add", 1, room);
     const std::string date = engine.parsingXmppStampElement(message);
-    const std::uint64_t before = engine.storeFailuresNow();
+    const std::uint64_t before = XMPPDelegate::storeFailuresOf(*store);
     if (!engine.rowKept(
+            *store,
             store->receivedIMToDBandMode(
                 kRoom, room, own, services_->createUUIDForMessage(),
                 rooms::formatText(services.localizedString(notice), {operatorName}), "2", date,

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -94,6 +95,19 @@ class EngineRig {
         storeHolder_->store = *opened;
         return true;
     }
+    // From now on a damaged store is replaced at the next ask for the store,
+    // as the app's provider sets a damaged file aside and opens a new one in
+    // its place (here a new file beside it). The new store carries nothing.
+    void replaceDamagedStores() {
+        std::lock_guard lock(storeHolder_->mutex);
+        storeHolder_->successor = [dir = dir_.path(), mobile = services_->mobile,
+                                   services = imdbServices_,
+                                   n = 0]() mutable -> std::shared_ptr<IMDBAction> {
+            auto opened = IMDBAction::openFile(
+                dir / ("IM_user" + mobile + "-next" + std::to_string(++n) + ".db"), services);
+            return opened.isOk() ? *opened : nullptr;
+        };
+    }
     FakeEngineServices& services() { return *services_; }
     RecordingSoundPlayer& sounds() { return *sounds_; }
     RecordingLocalNotificationCenter& notices() { return *notices_; }
@@ -156,8 +170,14 @@ class EngineRig {
     struct StoreHolder {
         std::mutex mutex;
         std::shared_ptr<IMDBAction> store;  // guarded by mutex
+        // Opens the store that takes a damaged one's place; empty: none does.
+        std::function<std::shared_ptr<IMDBAction>()> successor;  // guarded by mutex
         std::shared_ptr<IMDBAction> get() {
             std::lock_guard lock(mutex);
+            if (successor && store && store->dbQueue().damaged() && !store->dbQueue().isCurrent()) {
+                if (auto next = successor())
+                    store = std::move(next);
+            }
             return store;
         }
     };

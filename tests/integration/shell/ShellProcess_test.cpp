@@ -22,7 +22,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +32,7 @@
 
 #include "platform/foundation/TemporaryDirectory.h"
 #include "shell/ExitWatchdog.h"
+#include "store/messages/Database.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/XmppTestClient.h"
@@ -486,9 +489,70 @@ TEST(ShellProcess, TermAtRandomMomentsNeverAborts) {
     client.disconnect();
 }
 
+// The ids of the messages `client` sent whose receipt the server gave (its
+// word that it took them), out of `sent` with `prefix`: collected until all
+// came, the connection closed, or none came for a while, which a loaded
+// machine does not reach while the server still answers.
+std::set<std::string> confirmedOf(XmppTestClient& client, const std::string& prefix, int sent) {
+    std::set<std::string> confirmed;
+    auto lastReceipt = std::chrono::steady_clock::now();
+    while (confirmed.size() < static_cast<std::size_t>(sent)) {
+        auto receipt = client.waitFor(
+            [&](const Element& e) {
+                return e.name == "message" &&
+                       e.childText("body") == "server_feedback_msg@@@kovara-vesko@@@v1.0" &&
+                       e.attr("id").rfind(prefix, 0) == 0;
+            },
+            2s);
+        if (receipt) {
+            lastReceipt = std::chrono::steady_clock::now();
+            confirmed.insert(receipt->attr("id"));
+        } else if (!client.connected() || std::chrono::steady_clock::now() - lastReceipt > 120s) {
+            break;
+        }
+    }
+    return confirmed;
+}
+
+// The message store the app keeps in its documents folder; empty when none.
+std::filesystem::path messageStoreIn(const std::filesystem::path& documents) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(documents, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.rfind("IM_", 0) == 0 && name.ends_with(".db"))
+            return entry.path();
+    }
+    return {};
+}
+
+// What the store holds of the messages whose ids start with `prefix`: each
+// id with its row count, and the verdict of the integrity check. Read on a
+// connection of its own, beside the app or after it.
+struct StoredMessages {
+    std::map<std::string, int> rows;
+    std::string integrity;
+};
+StoredMessages storedMessages(const std::filesystem::path& file, const std::string& prefix) {
+    StoredMessages stored;
+    auto db = store::Database::openForReading(file);
+    if (!db)
+        return stored;
+    (void)(*db)->query(
+        "select MessageID, count(*) from Message_Info_Table where MessageID like ? "
+        "group by MessageID",
+        {prefix + "%"}, [&](const store::Row& row) {
+            stored.rows[row.string(0)] = static_cast<int>(row.int64(1));
+            return true;
+        });
+    stored.integrity = (*db)->queryText("pragma integrity_check").value_or("");
+    return stored;
+}
+
 // A TERM amid the arrival of thousands of messages ends the app in order
 // (0), within its bound: the exit stops taking messages at once and leaves
 // those not yet stored to the server, rather than storing the backlog first.
+// Started again, the app has every message the server took once: those it
+// stored before the TERM, and those it left.
 TEST(ShellProcess, TermAmidABurstOfThousandsEndsInOrder) {
     const std::string stackEnv = stack().stateDir + "/stack.env";
     const char* const user = "13800000002";
@@ -509,6 +573,12 @@ TEST(ShellProcess, TermAmidABurstOfThousandsEndsInOrder) {
         errors.join();
         FAIL() << "the app did not come online: " << said;
     }
+    const auto file = messageStoreIn(documents / "app");
+    if (file.empty()) {
+        stopProcess(app.pid);
+        errors.join();
+        FAIL() << "no message store in the documents folder";
+    }
     constexpr int kBurst = 4000;
     std::atomic<int> sent{0};
     std::thread sender([&] {
@@ -517,9 +587,13 @@ TEST(ShellProcess, TermAmidABurstOfThousandsEndsInOrder) {
                         std::to_string(i) + "'><body>第" + std::to_string(i) +
                         "条</body><x xmlns='jabber:x:vesko_devicetype' value='1'/></message>");
     });
-    // The TERM comes while the messages are still coming in.
-    while (sent.load() < kBurst / 4)
-        std::this_thread::sleep_for(1ms);
+    // The TERM comes while the messages are still coming in, once the app
+    // has begun to store them.
+    std::size_t storedAtTerm = 0;
+    const auto storing = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - storing < 120s &&
+           (storedAtTerm = storedMessages(file, "thousands-").rows.size()) < 100)
+        std::this_thread::sleep_for(5ms);
     ::kill(app.pid, SIGTERM);
     const auto signalled = std::chrono::steady_clock::now();
     const int status = waitForExit(app.pid, 120s);
@@ -544,7 +618,62 @@ TEST(ShellProcess, TermAmidABurstOfThousandsEndsInOrder) {
         << said;
     for (const char* abort : {"pure virtual", "terminate called", "Sanitizer", "runtime error"})
         EXPECT_EQ(said.find(abort), std::string::npos) << said;
+    const std::set<std::string> confirmed = confirmedOf(client, "thousands-", kBurst);
     client.disconnect();
+    EXPECT_EQ(confirmed.size(), static_cast<std::size_t>(kBurst));
+    std::cout << storedAtTerm << " stored when the TERM came, "
+              << storedMessages(file, "thousands-").rows.size() << " when the app had ended, "
+              << confirmed.size() << " confirmed by the server\n";
+
+    const Started again =
+        start({SIGNED_IN_VESKO, "--headless", "--stack", stackEnv, "--documents",
+               (documents / "app").string()},
+              documents / "again.err",
+              {"KOVARA_TEST_USER=" + std::string(user), "KOVARA_TEST_PASSWORD=123456"});
+    ASSERT_GT(again.pid, 0);
+    if (!waitForLine(again.out, "online", 120s)) {
+        stopProcess(again.pid);
+        ::close(again.out);
+        FAIL() << "the app did not come online again: " << readFile(documents / "again.err");
+    }
+    // Waited for while the store still takes them in: the bound is a time
+    // with none stored, which a loaded machine does not reach while the app
+    // still works.
+    std::size_t arrived = 0;
+    auto lastGrowth = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - lastGrowth < 120s) {
+        const auto now = storedMessages(file, "thousands-");
+        std::size_t count = 0;
+        for (const auto& id : confirmed)
+            count += now.rows.count(id);
+        if (count > arrived) {
+            arrived = count;
+            lastGrowth = std::chrono::steady_clock::now();
+        }
+        if (arrived == confirmed.size())
+            break;
+        std::this_thread::sleep_for(200ms);
+    }
+    ::kill(again.pid, SIGTERM);
+    const int statusAgain = waitForExit(again.pid, 120s);
+    ::close(again.out);
+    if (statusAgain == -1) {
+        stopProcess(again.pid);
+        FAIL() << "the app started again did not end";
+    }
+    EXPECT_TRUE(WIFEXITED(statusAgain) && WEXITSTATUS(statusAgain) == 0)
+        << readFile(documents / "again.err");
+
+    const auto contents = storedMessages(file, "thousands-");
+    std::vector<std::string> missing;
+    for (const auto& id : confirmed)
+        if (!contents.rows.count(id))
+            missing.push_back(id);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " confirmed messages missing, first "
+                                 << (missing.empty() ? "" : missing.front());
+    for (const auto& [id, count] : contents.rows)
+        EXPECT_EQ(count, 1) << id;
+    EXPECT_EQ(contents.integrity, "ok");
 }
 
 }  // namespace

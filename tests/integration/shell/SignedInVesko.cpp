@@ -2,7 +2,8 @@
 // program (vesko's arguments, its main loop, its signals and its exit), with
 // the screens driven once it has launched: the guide passed, the demo
 // account in $KOVARA_TEST_USER signed in with $KOVARA_TEST_PASSWORD, the
-// gesture lock set. It writes "online" to standard output once the tab bar
+// gesture lock set; or, started again on the folder of such a run, that
+// gesture drawn. It writes "online" to standard output once the tab bar
 // is up and the messaging engine connected, for the test that then ends it;
 // a step that does not come ends it with status 4.
 
@@ -17,6 +18,7 @@
 
 #include "account/DownloadContactsViewController.h"
 #include "account/GestureLockSetViewController.h"
+#include "account/GestureLockViewController.h"
 #include "account/V334SignInViewController.h"
 #include "account/WelcomeViewController.h"
 #include "app/MySingleton.h"
@@ -56,10 +58,40 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
+// The account an earlier run signed in is remembered: its launch asks for
+// the gesture pattern that run set, instead of the guide and the sign-in.
+void unlock(AppDelegate& delegate, account::GestureLockViewController& lock) {
+    lock.gestureLockViewDidEndWithPasscode(*lock.lockView(), "0,1,2,5");
+    if (!waitUntil([&] {
+            return delegate.window()->rootViewController() == delegate.MainTabBarController();
+        }))
+        missing("the tab bar after the gesture");
+}
+
+void waitForTheConnection(MySingleton& app) {
+    if (!waitUntil([&] {
+            auto engine = app.messagingEngine();
+            return engine && engine->isXmppStatus() == kXmppStatusConnected;
+        }))
+        missing("the connection");
+    std::printf("online\n");
+    std::fflush(stdout);
+}
+
 void signIn(AppDelegate& delegate, MySingleton& app) {
     auto* welcome = topOf<account::WelcomeViewController>(delegate.WelcomeViewController());
-    if (!welcome || !waitUntil([&] { return welcome->isShowingGuide(); }))
-        missing("the guide");
+    account::GestureLockViewController* locked = nullptr;
+    if (!waitUntil([&] {
+            locked =
+                topOf<account::GestureLockViewController>(delegate.window()->rootViewController());
+            return locked || (welcome && welcome->isShowingGuide());
+        }))
+        missing("the guide or the gesture lock");
+    if (locked) {
+        unlock(delegate, *locked);
+        waitForTheConnection(app);
+        return;
+    }
     auto* guide = welcome->welcomeScrollView();
     guide->setContentOffset({2 * guide->bounds().width(), 0});
     welcome->onClickEnterAPP();
@@ -90,13 +122,7 @@ void signIn(AppDelegate& delegate, MySingleton& app) {
             return delegate.window()->rootViewController() == delegate.MainTabBarController();
         }))
         missing("the tab bar");
-    if (!waitUntil([&] {
-            auto engine = app.messagingEngine();
-            return engine && engine->isXmppStatus() == kXmppStatusConnected;
-        }))
-        missing("the connection");
-    std::printf("online\n");
-    std::fflush(stdout);
+    waitForTheConnection(app);
 }
 
 // The app's own handler describes an uncaught end only to its trace; the
