@@ -240,11 +240,14 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         return reply;
     });
 
+    // The own photo's check ("flag" "0") and another person's ("1").
     table.add("m1_contact_photo_isUpload", {Endpoint::kCommon}, [&context](const RpcCall& call) {
-        const Acting caller = actingCaller(context, call, "username", "1");
-        if (!caller)
+        if (const Acting caller = signedInOnly(context, call, "1"); !caller)
             return caller.refusal;
-        const Account* account = caller.account;
+        std::shared_ptr<const Accounts> keep;
+        const Account* account = accountOf(context, textField(call.params, "username"), keep);
+        if (!account)
+            return rpcReply("2", "帐号不存在");
         auto photo = context.users.photo(account->mobile);
         // "0": the server holds a newer photo than the phone's time stamp.
         const bool newer = photo && photo->timestamp != textField(call.params, "timestamp");
