@@ -431,7 +431,7 @@ void MineViewController::chatVeskoGroup() {
             routes_.reduceBadge(unread, jid);
         context_.app->reportingOperationActionWithUnreadJid(jid, mode);
         if (store)
-            store->updateMEssageListForPhoneIdLook(jid, std::string("0"));
+            store->updateMEssageListForPhoneIdLook(mode, jid, std::string("0"));
     }
     push(routes_.makeChat(mode, jid, otherName));
 }

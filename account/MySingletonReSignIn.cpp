@@ -7,6 +7,7 @@
 #include "account/MySingletonGestureLock.h"
 #include "app/GlobalCache.h"
 #include "app/MySingleton.h"
+#include "net/JsonRpcMethods.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -56,6 +57,11 @@ MySingletonReSignIn::Stores withDefaults(MySingletonReSignIn::Stores stores) {
         stores.resetMessages = [] {
             if (auto db = IMDBAction::instance())
                 db->resetDb();
+        };
+    }
+    if (!stores.forgetServerSession) {
+        stores.forgetServerSession = [] {
+            JsonRpcMethods::sharedInstance()->forgetSessionCookies();
         };
     }
     return stores;
@@ -191,6 +197,9 @@ void MySingletonReSignIn::reSignInStep1(const std::optional<std::string>& flag) 
         host->stopAppTimer();
     if (auto engine = app_.messagingEngine())
         engine->disconnectXMPP();
+    // The servers act for the account signed in on the connection: the next
+    // account's calls must not carry this one's session.
+    stores_.forgetServerSession();
     center().post(kDoSipLogoutNotification);
     if (host)
         host->removeTabBarArrow();

@@ -47,6 +47,8 @@ class MySingletonReSignIn {
         // Deletes the current user's contacts file and its record.
         std::function<void()> removeCurrentContacts;
         std::function<void()> resetMessages;
+        // Drops the servers' session the server client keeps (its cookies).
+        std::function<void()> forgetServerSession;
     };
 
     MySingletonReSignIn(MySingleton& app, MySingletonCountryCode& countryCode,

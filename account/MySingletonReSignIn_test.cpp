@@ -73,6 +73,8 @@ TEST_F(ReSignInTest, TheFirstStepClearsTheAccountAndResetsTheSwitches) {
     EXPECT_EQ(d.object("User_OauthPlatformInfo"), foundation::Json::array());
     EXPECT_EQ(d.object("Controll_Binding_ID"), std::nullopt);
     EXPECT_EQ(counts.contactResets, 1);
+    // The servers' session of the account goes with it.
+    EXPECT_EQ(counts.sessionForgets, 1);
     // A user with a synchronised directory keeps the contacts file.
     EXPECT_EQ(counts.contactRemovals, 0);
     // Without the flag the pattern stays.

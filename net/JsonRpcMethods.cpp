@@ -75,7 +75,8 @@ JsonRpcMethods::JsonRpcMethods(MySingleton& app, Options options)
     http::HttpClient::Options http;
     http.name = "JsonRpcMethods";
     http.maxConcurrentTransfers = 4;
-    http.cookies = std::make_shared<http::CookieJar>(options_.cookieFile);
+    cookies_ = std::make_shared<http::CookieJar>(options_.cookieFile);
+    http.cookies = cookies_;
     client_ = std::make_unique<http::HttpClient>(http);
     directorySync_ = std::make_unique<net::DirectorySync>(*this);
     downloads_ = options_.downloads;
@@ -101,6 +102,14 @@ std::shared_ptr<JsonRpcMethods> JsonRpcMethods::sharedInstance() {
         slot = create(app, std::move(options));
     }
     return slot;
+}
+
+void JsonRpcMethods::forgetSessionCookies() {
+    cookies_->clear();
+}
+
+std::size_t JsonRpcMethods::sessionCookieCount() const {
+    return cookies_->count();
 }
 
 void JsonRpcMethods::setSharedInstance(std::shared_ptr<JsonRpcMethods> client) {

@@ -43,6 +43,7 @@ class MySingleton;
 class DBAction;
 
 namespace http {
+class CookieJar;
 class HttpClient;
 }
 namespace foundation {
@@ -157,6 +158,13 @@ class JsonRpcMethods final : public ServerClient,
 
     // The queue of every queued request: at most 4 at once.
     http::HttpClient& sharedQueue() { return *client_; }
+
+    // Drops the session cookies the servers set (a sign-out, a switch of
+    // account), in memory and in their file: the next account's calls carry
+    // nothing of this one's session.
+    void forgetSessionCookies();
+    // How many cookies the client keeps.
+    std::size_t sessionCookieCount() const;
 
     // ===== Endpoint call operations (the transport's own) =====
     // Each posts to `endpoint`; the queued ones return at once, the blocking
@@ -369,6 +377,7 @@ class JsonRpcMethods final : public ServerClient,
 
     MySingleton& app_;
     Options options_;
+    std::shared_ptr<http::CookieJar> cookies_;
     std::unique_ptr<http::HttpClient> client_;
     std::unique_ptr<net::DirectorySync> directorySync_;
     std::atomic<bool> syncing_{false};

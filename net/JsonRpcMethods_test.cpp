@@ -17,6 +17,7 @@
 #include "net/testing/NetTestSupport.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/foundation/TemporaryDirectory.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/http/testing/LocalServer.h"
 
@@ -50,6 +51,11 @@ class TransportTest : public ::testing::Test {
                                  response.status = status;
                                  response.set_content(body, contentType);
                              });
+        // A sign-in: it opens a session with its cookie.
+        server.server().Post("/signin", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Set-Cookie", "KVSESSION=k1; Path=/; HttpOnly");
+            response.set_content(R"({"status":"0"})", "application/json");
+        });
         server.start();
         fixture = std::make_unique<net::testing::ClientFixture>(server.url("/"));
     }
@@ -107,6 +113,43 @@ TEST_F(TransportTest, JsonCallsSendTheirHeadersAndBody) {
     EXPECT_EQ(lastRequest.get_header_value("Content-Type"), "application/json");
     EXPECT_EQ(lastRequest.get_header_value("User-Agent"), "DSJSONRPC/1.0");
     EXPECT_EQ(Json::parse(lastRequest.body), (Json{{"a", "b"}}));
+}
+
+// The session cookie a sign-in sets goes back with every later call and is
+// kept in its file; once forgotten (a sign-out), no later call carries it,
+// not even a client that reads the file again after a restart.
+TEST_F(TransportTest, AForgottenSessionCookieGoesWithNoLaterCall) {
+    foundation::testing::TemporaryDirectory dir;
+    const std::filesystem::path file = dir.path() / "Cookies.txt";
+    auto clientOn = [&] {
+        JsonRpcMethods::Options options;
+        options.addresses =
+            net::ServiceAddresses::forSingleBase(server.url("/"), "conference.kovara.local");
+        options.notificationCenter = &fixture->center;
+        options.cookieFile = file;
+        return JsonRpcMethods::create(fixture->env.app(), std::move(options));
+    };
+    auto call = [&](JsonRpcMethods& client, const std::string& path) {
+        Outcome outcome;
+        client.callMethod(server.url(path), "label", Json{{"a", "b"}}, capture(outcome));
+        EXPECT_TRUE(runMainUntil([&] { return outcome.done; }));
+        std::lock_guard lock(mutex);
+        return lastRequest.get_header_value("Cookie");
+    };
+    body = R"({"status":"0"})";
+    {
+        auto client = clientOn();
+        call(*client, "/signin");
+        EXPECT_EQ(call(*client, "/reply"), "KVSESSION=k1");
+        EXPECT_TRUE(std::filesystem::exists(file));
+    }
+    auto client = clientOn();
+    EXPECT_EQ(call(*client, "/reply"), "KVSESSION=k1");  // kept across a restart
+    client->forgetSessionCookies();
+    EXPECT_EQ(client->sessionCookieCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(call(*client, "/reply"), "");
+    EXPECT_EQ(call(*clientOn(), "/reply"), "");
 }
 
 TEST_F(TransportTest, EncryptedFormTakesTheKeyOutOfTheCallersParameters) {

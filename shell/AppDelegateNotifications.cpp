@@ -238,7 +238,7 @@ void AppDelegate::pushToIctView(const Json& info) {
         if (unread > 0) {
             changeBadgeMode("reduce", unread, jid);
             app().reportingOperationActionWithUnreadJid(jid, "room");
-            db->updateMEssageListForPhoneIdLook(jid, std::string("0"));
+            db->updateMEssageListForPhoneIdLook(row.mMode.value_or("room"), jid, std::string("0"));
         }
     }
     presentOverTop(std::move(screen));

@@ -170,6 +170,7 @@ struct StoreCounts {
     int contactResets = 0;
     int contactRemovals = 0;
     int messageResets = 0;
+    int sessionForgets = 0;
 };
 
 class AccountTest : public ::testing::Test {
@@ -188,6 +189,7 @@ class AccountTest : public ::testing::Test {
         stores.resetContacts = [this] { ++counts.contactResets; };
         stores.removeCurrentContacts = [this] { ++counts.contactRemovals; };
         stores.resetMessages = [this] { ++counts.messageResets; };
+        stores.forgetServerSession = [this] { ++counts.sessionForgets; };
         services = AccountServices::install(env.app(), stores, &center);
         services->setHost(host);
         host->hostWindow = std::make_shared<ui::Window>();

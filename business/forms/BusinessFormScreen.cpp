@@ -280,7 +280,7 @@ void BusinessFormScreen::resetSelfMsgUnLook(const std::string& jid) {
         context_.reduceBadge(count, jid);
     if (context_.reportRead)
         context_.reportRead(jid, row.mMode.value_or("room"));
-    store->updateMEssageListForPhoneIdLook(jid, std::string("0"));
+    store->updateMEssageListForPhoneIdLook(row.mMode.value_or("room"), jid, std::string("0"));
 }
 
 void BusinessFormScreen::roomReported(bool changed) {

@@ -90,7 +90,7 @@ void IMListViewController::gotoIMInfoView(const ConversationRow& record) {
             if (isShowQuestionMsg_ && questId)
                 db->TDUpdateMEssageListForPhoneId(jid, questId, std::string("0"));
             else
-                db->updateMEssageListForPhoneIdLook(jid, std::string("0"));
+                db->updateMEssageListForPhoneIdLook(mode, jid, std::string("0"));
         }
     }
     auto chat = host ? host->makeChatScreen(opening) : nullptr;

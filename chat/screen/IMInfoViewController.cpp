@@ -315,7 +315,7 @@ void IMInfoViewController::viewWillAppear(bool animated) {
         if (conversation_.isQuestion())
             db->TDUpdateMEssageListForPhoneId(imJID, queId, std::string("0"));
         else
-            db->updateMEssageListForPhoneIdLook(imJID, std::string("0"));
+            db->updateMEssageListForPhoneIdLook(imMode, imJID, std::string("0"));
     }
     if (titleView_ && memberList_)
         titleView_->setNewRotationAction(memberList_->getMemberViewIsShowOrHidden());
@@ -341,7 +341,7 @@ void IMInfoViewController::viewWillDisappear(bool animated) {
         if (conversation_.isQuestion())
             db->TDUpdateMEssageListForPhoneId(imJID, queId, std::string("0"));
         else
-            db->updateMEssageListForPhoneIdLook(imJID, std::string("0"));
+            db->updateMEssageListForPhoneIdLook(imMode, imJID, std::string("0"));
     }
 }
 

@@ -477,7 +477,7 @@ std::string XMPPDelegateMethod::setBadgeNumAndGetLookValue(const std::string& ke
             const auto look = lookOf(store->GetOneListInfoByJID(key).mLook);
             if (look > 0) {
                 services.changeBadgeMode("reduce", static_cast<int>(look), key);
-                store->updateMEssageListForPhoneIdLook(key, "0");
+                store->updateMEssageListForPhoneIdLook(mode, key, "0");
             }
         }
         return "0";
@@ -544,7 +544,7 @@ void XMPPDelegateMethod::clearTDBadgeNumAndUnLookValue(const std::string& jid,
     if (queId) {
         store->TDUpdateMEssageListForPhoneId(jid, *queId, "0");
     } else {
-        store->updateMEssageListForPhoneIdLook(jid, "0");
+        store->updateMEssageListForPhoneIdLook(row.mMode.value_or("room"), jid, "0");
     }
 }
 

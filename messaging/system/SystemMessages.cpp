@@ -143,11 +143,13 @@ void SystemMessages::receiveConversationReadState(const Stanza&, const std::stri
     const auto store = engine->store();
     if (!store)
         return;
-    const int unread = countOf(store->GetOneQueListInfoByJID(jid).mLook);
+    const MessageInfo row = store->GetOneQueListInfoByJID(jid);
+    const int unread = countOf(row.mLook);
     if (unread < 1)
         return;
     engine->services().changeBadgeMode("reduce", unread, jid);
-    store->updateMEssageListForPhoneIdLook(jid, std::string("0"));
+    // The row whose count was read, not another of the same JID.
+    store->updateMEssageListForPhoneIdLook(row.mMode, jid, std::string("0"));
     engine->postNotificationListNewMessageByObject(Json::array({kChat, jid}));
 }
 
@@ -191,7 +193,7 @@ void SystemMessages::receiveReduceBadgeMessage(const std::map<std::string, std::
     services.setLastReadMsgDate(*serverRead, jid);
     if (const auto store = engine->store()) {
         const int unread = store->queryMessageCountWithJID(jid, mode, *serverRead);
-        store->updateMEssageListForPhoneIdLook(jid, std::to_string(unread));
+        store->updateMEssageListForPhoneIdLook(mode, jid, std::to_string(unread));
     }
 }
 

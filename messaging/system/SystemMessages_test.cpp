@@ -112,7 +112,7 @@ TEST_F(SystemMessagesTest, AReadStateLowersTheBadgesOfTheConversation) {
     t.rig.receiveXml(
         "<message type='chat' id='u1' from='13900000002@kovara.local/a' "
         "to='13800000001@kovara.local'><body>hi</body></message>");
-    t.store().updateMEssageListForPhoneIdLook(kPeer, std::string("3"));
+    t.store().updateMEssageListForPhoneIdLook("chat", kPeer, std::string("3"));
     ASSERT_EQ(t.store().GetOneQueListInfoByJID(kPeer).mLook.value_or(""), "3");
     t.rig.receive(chat(kSystem900, "rs1", "|||type=23|||relation_id=chat#" + kPeer));
     EXPECT_EQ(t.store().GetOneQueListInfoByJID(kPeer).mLook.value_or(""), "0");

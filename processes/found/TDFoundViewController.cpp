@@ -595,7 +595,7 @@ void TDFoundViewController::pushToItemChatView(int tag) {
         if (context_.reportRead)
             context_.reportRead(room, "room");
         if (auto messages = store())
-            messages->updateMEssageListForPhoneIdLook(room, std::string("0"));
+            messages->updateMEssageListForPhoneIdLook("room", room, std::string("0"));
     }
     push(std::move(screen));
 }

@@ -691,7 +691,7 @@ void TDShortProStatusViewController::resetSelfMsgUnLook() {
         context_.reduceBadge(n, room);
     if (context_.reportRead)
         context_.reportRead(room, row.mMode.value_or("room"));
-    db->updateMEssageListForPhoneIdLook(room, std::string("0"));
+    db->updateMEssageListForPhoneIdLook(row.mMode.value_or("room"), room, std::string("0"));
 }
 
 void TDShortProStatusViewController::pushToIMInfoVC() {

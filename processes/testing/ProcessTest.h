@@ -97,7 +97,7 @@ class ProcessTest : public MessageStoreTest {
     }
     // A room's conversation row with `look` unread.
     void seedUnread(const std::string& jid, int look) {
-        if (store->updateMEssageListForPhoneIdLook(jid, std::to_string(look)) > 0 &&
+        if (store->updateMEssageListForPhoneIdLook("room", jid, std::to_string(look)) > 0 &&
             store->GetOneQueListInfoByJID(jid).mLook.value_or("") == std::to_string(look))
             return;
         store->insertMessageListandMode(std::string("room"), jid, std::string("流程"),

@@ -58,7 +58,7 @@ void markRoomRead(MySingleton& app, IMDBAction& store, const std::string& jid,
     if (IMListHost* host = imListHost())
         host->changeBadgeMode("reduce", unread, jid);
     app.reportingOperationActionWithUnreadJid(jid, mode);
-    store.updateMEssageListForPhoneIdLook(jid, std::string("0"));
+    store.updateMEssageListForPhoneIdLook(mode, jid, std::string("0"));
 }
 
 }  // namespace questions

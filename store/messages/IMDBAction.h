@@ -123,9 +123,14 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     bool isHaveJIDInListTable(const std::string& jid, Database& db);
     std::int64_t lookInListTableByJID(const std::string& jid);
     std::int64_t lookInListTableByJID(const std::string& jid, Database& db);
-    int updateMEssageListForPhoneIdLook(const std::string& jid, const Text& look);
-    int updateMEssageListForPhoneIdNum(const std::string& jid, const Text& num);
-    int updateMEssageListForPhoneIdDate(const std::string& jid, const Text& date);
+    // The unread count of the row of `mode`'s side: a room's row ("room")
+    // or a chat's or group send's (any other mode), which stay apart where
+    // their JIDs agree.
+    std::int64_t lookInListTableByJID(const Text& mode, const std::string& jid, Database& db);
+    // Unread count, number and date of the row of `mode`'s side alone.
+    int updateMEssageListForPhoneIdLook(const Text& mode, const std::string& jid, const Text& look);
+    int updateMEssageListForPhoneIdNum(const Text& mode, const std::string& jid, const Text& num);
+    int updateMEssageListForPhoneIdDate(const Text& mode, const std::string& jid, const Text& date);
     int getTotalLookValues();
     int updateMessageListandMode(const Text& mode, const Text& jid, const Text& title,
                                  const Text& subtitle, const Text& date, const Text& look,

@@ -91,9 +91,9 @@ TEST_F(BusinessReads, PicturesOfAQuestionOrOfTheRoom) {
 TEST_F(BusinessReads, UnreadMessagesOfEveryConversationByDate) {
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(storeChat("p1", "c" + std::to_string(i), dateAt(10 + 2 * i), "0"), 0);
-    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("p1", "3"), 0);
+    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("chat", "p1", "3"), 0);
     ASSERT_EQ(storeRoom("r1", "139", "r-1", dateAt(15), "0"), 0);
-    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("r1", "many"), 0);
+    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("room", "r1", "many"), 0);
     ASSERT_EQ(question("dorva_1_a", "q1", "Q1", 13), 0);
 
     EXPECT_FALSE(store->TDGetUnreadMessageInfoListSelectType("all"));
@@ -114,8 +114,8 @@ TEST_F(BusinessReads, UnreadMessagesOfOneSecondKeepTheStoresOrder) {
         ASSERT_EQ(storeChat("p1", id, dateAt(10), "0"), 0);
     ASSERT_EQ(storeRoom("r1", "139", "r-1", dateAt(10), "0"), 0);
     ASSERT_EQ(storeRoom("r1", "139", "r-2", dateAt(10), "0"), 0);
-    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("p1", "3"), 0);
-    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("r1", "2"), 0);
+    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("chat", "p1", "3"), 0);
+    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("room", "r1", "2"), 0);
     const auto list = store->TDGetUnreadMessageInfoListSelectType("new_msg");
     ASSERT_TRUE(list);
     std::vector<std::string> ids;

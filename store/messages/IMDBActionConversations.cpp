@@ -21,9 +21,14 @@ constexpr std::string_view kRoomLinkMarker = "/e0c9a7f3d2b84615?";
 constexpr std::string_view kRoomRow = "JID=? and Mode='room'";
 constexpr std::string_view kOtherRow = "JID=? and Mode is not 'room'";
 
+// The condition of the row of `mode`'s side; its one argument is the JID.
+std::string_view listRow(const store::Text& mode) {
+    return mode == "room" ? kRoomRow : kOtherRow;
+}
+
 // `head` ("... where ") followed by the row of `mode`'s side.
 std::string listRowSql(std::string_view head, const store::Text& mode) {
-    return imdb::sql(head, imdb::sql(mode == "room" ? kRoomRow : kOtherRow, ";"));
+    return imdb::sql(head, imdb::sql(listRow(mode), ";"));
 }
 
 constexpr std::string_view kUpdateListRow =
@@ -215,25 +220,41 @@ std::int64_t IMDBAction::lookInListTableByJID(const std::string& jid, Database& 
     return look;
 }
 
-int IMDBAction::updateMEssageListForPhoneIdLook(const std::string& jid, const Text& look) {
+std::int64_t IMDBAction::lookInListTableByJID(const Text& mode, const std::string& jid,
+                                              Database& db) {
+    std::int64_t look = 0;
+    db.forEachRow(listRowSql("select id, Look from Message_List_Table where ", mode), {jid},
+                  [&](const Row& row) { look = intValue(row.text(1)); });
+    return look;
+}
+
+int IMDBAction::updateMEssageListForPhoneIdLook(const Text& mode, const std::string& jid,
+                                                const Text& look) {
     // Opening and leaving a conversation say "seen" again: a row that
     // already says it is not written.
+    const std::string_view where = listRow(mode);
     int result = 1;
     dbQueue_->inDatabase([&](Database& db) {
-        result = imdb::writeIfFound(
-            db, "select exists(select 1 from Message_List_Table where JID=? and Look is not ?);",
-            {jid, look}, "update Message_List_Table set Look=? where JID=? and Look is not ?;",
-            {look, jid, look});
+        result =
+            imdb::writeIfFound(db,
+                               imdb::sql("select exists(select 1 from Message_List_Table where ",
+                                         imdb::sql(where, " and Look is not ?);")),
+                               {jid, look},
+                               imdb::sql("update Message_List_Table set Look=? where ",
+                                         imdb::sql(where, " and Look is not ?;")),
+                               {look, jid, look});
     });
     return result;
 }
 
-int IMDBAction::updateMEssageListForPhoneIdNum(const std::string& jid, const Text& num) {
-    return write("update Message_List_Table set Num=? where JID=?;", {num, jid});
+int IMDBAction::updateMEssageListForPhoneIdNum(const Text& mode, const std::string& jid,
+                                               const Text& num) {
+    return write(listRowSql("update Message_List_Table set Num=? where ", mode), {num, jid});
 }
 
-int IMDBAction::updateMEssageListForPhoneIdDate(const std::string& jid, const Text& date) {
-    return write("update Message_List_Table set Date=? where JID=?;", {date, jid});
+int IMDBAction::updateMEssageListForPhoneIdDate(const Text& mode, const std::string& jid,
+                                                const Text& date) {
+    return write(listRowSql("update Message_List_Table set Date=? where ", mode), {date, jid});
 }
 
 int IMDBAction::getTotalLookValues() {
@@ -258,7 +279,7 @@ int IMDBAction::updateMessageListandMode(const Text& mode, const Text& jid, cons
 int IMDBAction::updateMessageListandMode(const Text& mode, const Text& jid, const Text& title,
                                          const Text& subtitle, const Text& date, const Text& look,
                                          const Text& style, const Text& num, Database& db) {
-    const std::int64_t stored = lookInListTableByJID(jid.value_or(""), db);
+    const std::int64_t stored = lookInListTableByJID(mode, jid.value_or(""), db);
     return write(db, listRowSql(kUpdateListRow, mode),
                  {mode, title, subtitle, date, addedLook(stored, look), style, num, jid});
 }

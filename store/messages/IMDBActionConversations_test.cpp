@@ -46,7 +46,7 @@ TEST_F(Conversations, UnreadCountAddsUpOnlyFromANonZeroRow) {
     for (const Case& c : cases) {
         const std::string peer = "1390000010" + std::to_string(n);
         ASSERT_EQ(storeChat(peer, "a" + std::to_string(n), dateAt(n), "0"), 0);
-        ASSERT_EQ(store->updateMEssageListForPhoneIdLook(peer, std::string(c.stored)), 0);
+        ASSERT_EQ(store->updateMEssageListForPhoneIdLook("chat", peer, std::string(c.stored)), 0);
         ASSERT_EQ(storeChat(peer, "b" + std::to_string(n), dateAt(n + 1), c.given), 0);
         EXPECT_EQ(store->GetOneListInfoByJID(peer).mLook, c.expected) << c.stored << "+" << c.given;
         ++n;
@@ -56,13 +56,13 @@ TEST_F(Conversations, UnreadCountAddsUpOnlyFromANonZeroRow) {
 
 TEST_F(Conversations, SeenAgainWritesNothing) {
     ASSERT_EQ(storeChat("13900000002", "m1", dateAt(1), "2"), 0);
-    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("13900000002", std::string("0")), 0);
+    ASSERT_EQ(store->updateMEssageListForPhoneIdLook("chat", "13900000002", std::string("0")), 0);
     // Any write of the row now fails: saying "seen" again must not write.
     exec(
         "create temp trigger refuse before update on Message_List_Table begin select "
         "raise(abort, 'refused'); end;");
-    EXPECT_EQ(store->updateMEssageListForPhoneIdLook("13900000002", std::string("0")), 0);
-    EXPECT_EQ(store->updateMEssageListForPhoneIdLook("13900000002", std::string("1")), 1);
+    EXPECT_EQ(store->updateMEssageListForPhoneIdLook("chat", "13900000002", std::string("0")), 0);
+    EXPECT_EQ(store->updateMEssageListForPhoneIdLook("chat", "13900000002", std::string("1")), 1);
     EXPECT_EQ(store->GetOneListInfoByJID("13900000002").mLook, "0");
 }
 
@@ -130,6 +130,46 @@ TEST_F(Conversations, ARoomNamedWithAColleaguesNumberKeepsItsOwnRow) {
     EXPECT_EQ(rowCount("JID='gs_1' and Mode='gs' and Subtitle='群发'"), 1);
     EXPECT_EQ(rowCount("JID='team_1' and Mode='room' and Title='周会'"), 1);
     EXPECT_EQ(store->GetOneMessageInfoByID("m2").mMessage, "晚上好");
+}
+
+// A chat and a room of the same node, as a stored file of today holds them:
+// reading one, or setting its number or date, leaves the other's unread
+// count, number and date as they were, and a message on one side adds
+// nothing of the other's unread count.
+TEST_F(Conversations, EachSideOfASharedJidKeepsItsOwnUnreadNumberAndDate) {
+    const std::string node = "13800000003";
+    const auto row = [&](const std::string& mode) {
+        return text("select Look || '|' || Num || '|' || Date from Message_List_Table where JID='" +
+                    node + "' and Mode='" + mode + "'");
+    };
+    struct Case {
+        const char* mode;
+        const char* other;
+    };
+    for (const Case& c : {Case{"chat", "room"}, Case{"room", "chat"}}) {
+        exec("delete from Message_List_Table;");
+        exec(
+            "insert into Message_List_Table(Mode, JID, Title, Subtitle, Date, Look, Style, Num) "
+            "values('chat', '13800000003', 'kovara', 'a', '" +
+            dateAt(1) + "', '2', '1', '0'), ('room', '13800000003', 'team', 'b', '" + dateAt(2) +
+            "', '3', '1', '4');");
+        const std::string untouched = row(c.other);
+        ASSERT_EQ(store->updateMEssageListForPhoneIdLook(c.mode, node, std::string("0")), 0);
+        ASSERT_EQ(store->updateMEssageListForPhoneIdNum(c.mode, node, std::string("9")), 0);
+        ASSERT_EQ(store->updateMEssageListForPhoneIdDate(c.mode, node, dateAt(7)), 0);
+        EXPECT_EQ(row(c.mode), "0|9|" + dateAt(7)) << c.mode;
+        EXPECT_EQ(row(c.other), untouched) << c.mode;
+        EXPECT_EQ(count("select count(*) from Message_List_Table"), 2);
+    }
+    // The room's row was read; the chat's still holds 2 unread.
+    ASSERT_EQ(storeRoom(node, "13900000002", "r1", dateAt(8), "1"), 0);
+    EXPECT_EQ(text("select Look from Message_List_Table where JID='" + node + "' and Mode='room'"),
+              "1");
+    ASSERT_EQ(storeChat(node, "c1", dateAt(9), "1"), 0);
+    EXPECT_EQ(text("select Look from Message_List_Table where JID='" + node + "' and Mode='chat'"),
+              "3");
+    EXPECT_EQ(text("select Look from Message_List_Table where JID='" + node + "' and Mode='room'"),
+              "1");
 }
 
 TEST_F(Conversations, RoomMessageTakesSubjectAndMemberCountAndRecordsMentions) {

@@ -9,7 +9,9 @@
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/http/HttpClient.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
 
 namespace integration {
 
@@ -32,6 +34,28 @@ inline std::shared_ptr<bool> signInWithClient(JsonRpcMethods& server, const std:
                             *succeeded = notice.value("json_notice_status", "") == "0";
                         });
     return succeeded;
+}
+
+// Signs `user` in with the client and waits for the answer: a seed account
+// with its seed password, an account a test made with passwordOf(), which
+// the operator provisions first. Whether the sign-in succeeded.
+inline bool signInToServers(JsonRpcMethods& server, const std::string& user) {
+    http::HttpClient control;
+    (void)control.perform(http::Request::post(
+        stack().httpBase + "_control/account?mobile=" + user + "&password=" + passwordOf(user),
+        http::Body::bytes(""), "application/x-www-form-urlencoded"));
+    for (const std::string& password : {passwordOf(user), std::string("123456")}) {
+        auto answered = std::make_shared<std::optional<bool>>();
+        server.JsonSignInV2(foundation::Json{{"141_username", user}, {"141_password", password}},
+                            [answered](const foundation::Json& notice, const foundation::Status&) {
+                                *answered = notice.value("json_notice_status", "") == "0";
+                            });
+        if (!waitUntil([&] { return answered->has_value(); }))
+            return false;
+        if (**answered)
+            return true;
+    }
+    return false;
 }
 
 // Asks for `user`'s business token; the flag turns true once one came.

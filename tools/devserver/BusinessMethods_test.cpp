@@ -107,6 +107,7 @@ TEST_F(HandlerTest, AccountCallsAnswerTheirFailureCodes) {
          {{"roomJID", "nope@conference.kovara.local"}, {"memberJID", "13800000002@kovara.local"}},
          "1"},
     };
+    signIn(kAlice);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
         EXPECT_EQ(call(c.endpoint, c.method, c.body)["status"], c.status);
@@ -122,6 +123,7 @@ TEST_F(HandlerTest, RegistrationWithTheCodeGivesAPasswordOnce) {
 }
 
 TEST_F(HandlerTest, PhotoUploadedIsTheOneQueriedAndFlaggedAsNewer) {
+    signIn(kAlice);
     Json upload =
         call(Endpoint::kCommon, "m1_contact_photo_upload",
              {{"username", kAlice}, {"photo_type", "png"}, {"photo_content", "aGVsbG8="}});
@@ -143,6 +145,7 @@ TEST_F(HandlerTest, PhotoUploadedIsTheOneQueriedAndFlaggedAsNewer) {
 }
 
 TEST_F(HandlerTest, RegistrationStatusNamesTheRegisteredFormsOnly) {
+    signIn(kAlice);
     Json reply = call(Endpoint::kContactsPlugin, "m1_contact_imregstatus",
                       {{"userlist", {"008613800000002", "13912345678", "+8613800000003"}}});
     EXPECT_EQ(reply["userlist"], Json({"+8613800000003", "008613800000002"}));

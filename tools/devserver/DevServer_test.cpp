@@ -193,9 +193,14 @@ class DevServerTest : public ::testing::Test {
         return reply;
     }
 
+    // Posts on the phone's connection, with the session cookie of its last
+    // sign-in (signInAs) when it has one.
     Reply post(const std::string& path, const std::string& body,
                const std::string& contentType = "application/json") {
-        return toReply(client_->Post(path.c_str(), body, contentType.c_str()));
+        httplib::Headers headers;
+        if (!session_.empty())
+            headers.emplace("Cookie", session_);
+        return toReply(client_->Post(path.c_str(), headers, body, contentType.c_str()));
     }
     Reply post(const std::string& path, const Json& body) { return post(path, body.dump()); }
     Reply post(const std::string& path, const char* body) { return post(path, std::string(body)); }
@@ -218,6 +223,19 @@ class DevServerTest : public ::testing::Test {
         body.update(members);
         return body;
     }
+
+    // Signs `mobile` in as the app does; the later posts carry its session.
+    void signInAs(const std::string& mobile) {
+        const auto reply = client_->Post(
+            "/httpserver/auth/apis/m1_contact_voktlogin/v1.0",
+            envelope("m1_contact_voktlogin", {{"username", mobile}, {"password", "123456"}}).dump(),
+            "application/json");
+        ASSERT_TRUE(reply);
+        const std::string cookie = reply->get_header_value("Set-Cookie");
+        ASSERT_TRUE(cookie.starts_with("KVSESSION=")) << reply->body;
+        session_ = cookie.substr(0, cookie.find(';'));
+    }
+    void signOut() { session_.clear(); }
 
     std::string token(const std::string& phone) {
         Reply reply = post("/throwbill/CXF/rest/tokenservice/qrytoken",
@@ -254,6 +272,8 @@ class DevServerTest : public ::testing::Test {
     FakeProsody prosody_;
     std::unique_ptr<DevServer> server_;
     std::unique_ptr<httplib::Client> client_;
+    std::string session_;  // "KVSESSION=<key>", or empty
+    std::string sessionId_;
 };
 
 // --- JSON-RPC frame ---------------------------------------------------------
@@ -330,6 +350,123 @@ TEST_F(DevServerTest, TheRoomServletActsForTheAccountSignedInOnTheConnection) {
     // A reset ends every session.
     ASSERT_EQ(post("/_control/reset", "").status, 200);
     EXPECT_EQ(add(session, alice), "1");
+}
+
+// Every call that acts for a user, or tells what one keeps, acts for the
+// account signed in on its connection: the body may name that account, in
+// any of the forms the phones write, but a name of anyone else is refused,
+// and so is a call without a session. A query of another person's public
+// card needs a session only.
+TEST_F(DevServerTest, CallsActOnlyForTheAccountSignedInOnTheConnection) {
+    prosody_.setRooms(Json::parse(R"([
+        {"jid": "r1@conference.kovara.local",
+         "members": {"13800000001@kovara.local": "owner", "13800000002@kovara.local": "member"}}
+    ])"));
+    const std::string common = "/httpserver/common/apis/";
+    const std::string contact = "/httpserver/contact/apis/";
+    const std::string im = "/apis/";
+    const std::string plugin = "/plugins/contacts/apis";
+    const std::string servlet = "/plugins/controlchatroom/chatroomservlet";
+    const std::string alice = kAlice;
+    const std::string aliceJid = alice + "@kovara.local/phone";
+    const std::string bob = kBob;
+    struct Case {
+        std::string path;  // the method is added for the module addresses
+        std::string method;
+        std::string field;  // whom the body names
+        std::string own;    // the caller's name as the app writes it
+        Json params;
+        bool othersAllowed = false;  // a query of anyone's card
+    };
+    const Case cases[] = {
+        {common, "m1_contact_nickname_upd", "username", "0086" + alice, {{"nickname", "张伟"}}},
+        {common,
+         "m1_contact_photo_upload",
+         "username",
+         alice,
+         {{"photo_type", "png"}, {"photo_content", "aGVsbG8="}}},
+        {contact,
+         "report_op_action",
+         "username",
+         alice,
+         {{"op_type", "1"}, {"relation_id", "chat#13800000002"}, {"resource", "phone"}}},
+        {contact, "get_msg_status", "username", alice, {{"lastQueryTime", ""}}},
+        {im, "download_lately_msg", "username", alice, {{"resource", "phone"}}},
+        {im, "download_p2p_msg", "username", alice, {{"relator", bob}}},
+        {contact, "download_group_msg", "username", alice, {{"groupId", "r1"}}},
+        {im, "download_msg", "username", alice, Json::object()},
+        {plugin, "m1_contact_p2p_send", "from_user", alice, {{"to_user", bob}, {"body", "hi"}}},
+        {plugin,
+         "m1_contact_updatePwd",
+         "username",
+         "+86" + alice,
+         {{"password", "123456"}, {"new_password", "123456"}, {"sessionId", ""}}},
+        {plugin, "m1_contact_imregstatus", "username", alice, {{"userlist", {bob}}}},
+        {servlet, "m1_chatroom_all_members", "userJID", aliceJid, Json::object()},
+        {common, "m1_contact_nickname_query", "username", alice, Json::object(), true},
+        {common, "m1_contact_label_query", "username", alice, {{"flag", "0"}}, true},
+        {common, "m1_contact_photo_query", "username", alice, {{"flag", "0"}}, true},
+        {common,
+         "m1_contact_photo_isUpload",
+         "username",
+         alice,
+         {{"flag", "1"}, {"timestamp", ""}},
+         true},
+        {common, "m1_contact_label_batchquery", "meblist", "", {{"meblist", {bob}}}, true},
+        {servlet, "m1_chatroom_members_query", "roomJID", "r1@conference.kovara.local",
+         Json::object(), true},
+    };
+    auto send = [&](const Case& c, const std::string& name) {
+        Json body = envelope(c.method, c.params);
+        if (!c.field.empty() && !name.empty() && c.field != "meblist")
+            body[c.field] = name;
+        if (c.method == "m1_contact_updatePwd")
+            body["sessionId"] = sessionId_;
+        const bool module = c.path.back() == '/';
+        return post(module ? c.path + c.method + "/v1.0" : c.path, body);
+    };
+    signInAs(kAlice);
+    sessionId_ = post("/plugins/contacts/apis",
+                      envelope("m1_contact_login", {{"username", kAlice}, {"password", "123456"}}))
+                     .json.value("sessionId", "");
+    const std::string session = session_;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        session_ = session;
+        Reply own = send(c, c.own);
+        EXPECT_EQ(own.json["status"], "0") << own.body;
+
+        // Another's name: refused unless the call only reads a public card.
+        if (c.field != "meblist" && c.field != "roomJID") {
+            Reply other = send(c, c.othersAllowed ? bob : bob + "@kovara.local");
+            if (c.othersAllowed) {
+                // Answered as the card stands (Bob has no photo, say).
+                EXPECT_NE(other.json.value("desc", ""), c.field + "不是登录的用户") << other.body;
+                EXPECT_NE(other.json.value("desc", ""), "用户未登录") << other.body;
+            } else {
+                EXPECT_NE(other.json["status"], "0") << other.body;
+                EXPECT_EQ(other.json["desc"], c.field + "不是登录的用户") << other.body;
+            }
+        }
+
+        // No session, or a key this server never handed out.
+        for (const std::string& none : {std::string(), std::string("KVSESSION=00ff")}) {
+            session_ = none;
+            Reply refused = send(c, c.own);
+            EXPECT_NE(refused.json["status"], "0") << refused.body;
+            EXPECT_EQ(refused.json["desc"], "用户未登录") << refused.body;
+        }
+    }
+    // Nothing the refused calls named reached anyone else.
+    const auto sent = prosody_.sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["from"], alice + "@kovara.local");
+    // A room's history only to its members.
+    session_ = session;
+    Reply notMember =
+        post(contact + "download_group_msg/v1.0",
+             envelope("download_group_msg", {{"username", kAlice}, {"groupId", "r2"}}));
+    EXPECT_EQ(notMember.json["status"], "1") << notMember.body;
 }
 
 // Started with --long-texts, the seed's people and their processes come
@@ -677,6 +814,7 @@ TEST_F(DevServerTest, RoomMembersAndTheUsersRooms) {
         {"jid": "r2@conference.kovara.local", "name": "Two",
          "members": {"13800000002@kovara.local": "owner"}}
     ])"));
+    signInAs(kAlice);
     Reply members =
         post("/plugins/controlchatroom/chatroomservlet",
              envelope("m1_chatroom_members_query", {{"roomJID", "r1@conference.kovara.local"}}));
@@ -707,13 +845,16 @@ TEST_F(DevServerTest, RoomQueriesFailClearlyWithoutTheMessagingServer) {
     Config wrongSecret = config();
     wrongSecret.adminSecret = "wrong";
     start(wrongSecret);
-    Reply reply = post("/plugins/controlchatroom/chatroomservlet",
-                       envelope("m1_chatroom_all_members", {{"userJID", "a@kovara.local"}}));
+    signInAs(kAlice);
+    Reply reply =
+        post("/plugins/controlchatroom/chatroomservlet",
+             envelope("m1_chatroom_all_members", {{"userJID", "13800000001@kovara.local"}}));
     EXPECT_EQ(reply.json["status"], "1");
     EXPECT_NE(reply.json.value("desc", "").find("403"), std::string::npos) << reply.body;
 }
 
 TEST_F(DevServerTest, GroupSendDeliversOneChatMessagePerRecipient) {
+    signInAs(kAlice);
     const std::string body = "m1_extend_msg@@@kovara-vesko@@@v1.0|||type=0|||text=你好";
     Reply reply = post("/plugins/contacts/apis",
                        Json{{"version", "2.0"},
@@ -742,6 +883,7 @@ TEST_F(DevServerTest, GroupSendDeliversOneChatMessagePerRecipient) {
 
 TEST_F(DevServerTest, GroupSendFailures) {
     prosody_.refuseSendsTo(std::string(kCarol) + "@kovara.local");
+    signInAs(kAlice);
     struct Case {
         const char* from;
         std::string to;
@@ -752,7 +894,7 @@ TEST_F(DevServerTest, GroupSendFailures) {
         {kAlice, std::string(kBob) + "," + kCarol, "hi", kCarol},
         {kAlice, "x@evil", "hi", "无效的用户名"},
         {kAlice, "", "hi", "没有接收人"},
-        {"13999999999", kBob, "hi", "发送人不存在"},
+        {"13999999999", kBob, "hi", "from_user不是登录的用户"},
         {kAlice, kBob, "", "消息内容为空"},
     };
     for (const Case& c : cases) {
@@ -784,6 +926,7 @@ TEST_F(DevServerTest, HistoryDownloadsNameAnArchiveOfTheConversation) {
         {"jid": "r2@conference.kovara.local", "members": {"13800000002@kovara.local": "owner"}}
     ])"));
 
+    signInAs(kAlice);
     auto fetch = [&](const std::string& path, const Json& request) {
         Reply reply = post(path, request);
         EXPECT_EQ(reply.json["status"], "0") << reply.body;
@@ -831,12 +974,16 @@ TEST_F(DevServerTest, HistoryDownloadsNameAnArchiveOfTheConversation) {
 }
 
 TEST_F(DevServerTest, HistoryRefusesBadArguments) {
+    signInAs(kAlice);
     const std::pair<std::string, Json> cases[] = {
         {"/apis/download_p2p_msg/v1.0",
          envelope("download_p2p_msg", {{"username", kAlice}, {"relator", "../x"}})},
         {"/httpserver/contact/apis/download_group_msg/v1.0",
          envelope("download_group_msg",
                   {{"username", kAlice}, {"groupId", "r1"}, {"startTime", "2015"}})},
+        // A room the caller is no member of.
+        {"/httpserver/contact/apis/download_group_msg/v1.0",
+         envelope("download_group_msg", {{"username", kAlice}, {"groupId", "r1"}})},
     };
     for (const auto& [path, request] : cases) {
         EXPECT_EQ(post(path, request).json["status"], "1") << path;
@@ -1226,19 +1373,19 @@ TEST_F(DevServerTest, FailureTextsAreInChineseAsTheOperatorsServersAnswer) {
         const char* desc;
     };
     const std::string rest = "/throwbill/CXF/rest/";
+    signInAs(kAlice);
     const Case cases[] = {
         {"/httpserver/auth/apis/m1_contact_voktlogin/v1.0",
          envelope("m1_contact_voktlogin", {{"username", "008619900000000"}, {"password", "x"}}),
          "2", "该手机号码尚未注册"},
         {"/httpserver/auth/apis/m1_contact_voktlogin/v1.0",
-         envelope("m1_contact_voktlogin", {{"username", std::string("0086") + kAlice},
-                                           {"password", "wrong"}}),
+         envelope("m1_contact_voktlogin",
+                  {{"username", std::string("0086") + kAlice}, {"password", "wrong"}}),
          "3", "密码错误"},
         {"/httpserver/auth/apis/m1_send_dynamic_pwd/v1.0",
          envelope("m1_send_dynamic_pwd", {{"mobile", "19900000000"}}), "2", "该手机号码尚未注册"},
         {"/httpserver/auth/apis/m1_send_verify_code/v1.0",
-         envelope("m1_send_verify_code", {{"mobile", "abc"}}), "2",
-         "缺少手机号码或格式不正确"},
+         envelope("m1_send_verify_code", {{"mobile", "abc"}}), "2", "缺少手机号码或格式不正确"},
         {"/httpserver/auth/apis/m1_register_via_mobile/v1.0",
          envelope("m1_register_via_mobile", {{"mobile", "008613912340000"}, {"verify_code", "1"}}),
          "3", "验证码已失效"},
@@ -1247,6 +1394,8 @@ TEST_F(DevServerTest, FailureTextsAreInChineseAsTheOperatorsServersAnswer) {
          "该帐号尚未绑定手机号码"},
         {"/httpserver/common/apis/m1_contact_nickname_query/v1.0",
          envelope("m1_contact_nickname_query", {{"username", "19900000000"}}), "2", "帐号不存在"},
+        {"/httpserver/contact/apis/get_msg_status/v1.0",
+         envelope("get_msg_status", {{"username", kBob}}), "1", "username不是登录的用户"},
         {"/plugins/contacts/apis",
          envelope("m1_contact_p2p_send", {{"from_user", kAlice}, {"to_user", ""}, {"body", "hi"}}),
          "1", "没有接收人"},

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tools/devserver/Caller.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
 
@@ -96,11 +97,6 @@ bool namesAnAccount(const Accounts& accounts, std::string_view name) {
     return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
         return std::isdigit(static_cast<unsigned char>(c)) != 0;
     });
-}
-
-// The account signed in on the call's connection, or none.
-const Account* signedInCaller(const Accounts& accounts, const RpcCall& call) {
-    return call.caller.empty() ? nullptr : accounts.findByMobile(call.caller);
 }
 
 enum class Standing { kOwner, kNotOwner, kNoSuchRoom, kUnknown };

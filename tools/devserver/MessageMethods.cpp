@@ -4,10 +4,12 @@
 // built from the messages the module recorded.
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "platform/foundation/Uuid.h"
 
+#include "tools/devserver/Caller.h"
 #include "tools/devserver/HistoryArchive.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
@@ -43,6 +45,13 @@ std::vector<std::string> splitCommas(std::string_view text) {
     return parts;
 }
 
+std::string lowerText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 bool isDeviceCode(std::string_view code) {
     if (code.empty() || code.size() > 3)
         return false;
@@ -54,17 +63,16 @@ bool isDeviceCode(std::string_view code) {
 }
 
 Json groupSend(const RpcCall& call, ServerContext& context) {
-    const std::string from = textField(call.params, "from_user");
+    // Sent as the caller signed in, whom `from_user` names.
+    const Acting caller = actingCaller(context, call, "from_user", "1");
+    if (!caller)
+        return caller.refusal;
+    const std::string from = caller.account->username;
     const std::string body = textField(call.params, "body");
     std::string device = textField(call.params, "device_code");
     if (!isDeviceCode(device))
         device = "99";
 
-    if (!isSafeNode(from))
-        return rpcReply("1", "from_user不是有效的用户名");
-    if (!context.accounts.snapshot()->findByUsername(from)) {
-        return rpcReply("1", "发送人不存在: " + from);
-    }
     if (body.empty())
         return rpcReply("1", "消息内容为空");
     if (body.size() > kMaxBodyBytes)
@@ -106,14 +114,6 @@ Json groupSend(const RpcCall& call, ServerContext& context) {
     return rpcReply("0", "已发送, 人数: " + std::to_string(recipients.size()));
 }
 
-// The user's messaging node from the mobile the phone sends.
-std::string userNode(const ServerContext& context, std::string_view mobile) {
-    auto accounts = context.accounts.snapshot();
-    if (const Account* account = accounts->findByMobile(mobile))
-        return account->username;
-    return std::string(mobile);
-}
-
 // Empty ends are open; otherwise "yyyyMMddHHmmss" in China time.
 Result<TimeWindow> windowOf(std::string_view start, std::string_view end) {
     TimeWindow window;
@@ -141,8 +141,26 @@ Result<std::vector<ArchivedMessage>> messagesFor(const ServerContext& context, S
                                                  const std::string& user, const std::string& room,
                                                  std::int64_t since) {
     const std::string conference = context.config.conferenceDomain();
-    if (scope == Scope::kRoom)
+    if (scope == Scope::kRoom) {
+        // A room's history goes to its members alone.
+        auto rooms = context.prosody.rooms();
+        if (!rooms)
+            return rooms.status();
+        const std::string roomJid = lowerText(room + "@" + conference);
+        const std::string userJid = lowerText(user + "@" + context.config.xmppDomain);
+        const bool member = std::any_of(rooms->begin(), rooms->end(), [&](const RoomInfo& info) {
+            return lowerText(info.jid) == roomJid &&
+                   std::any_of(info.affiliations.begin(), info.affiliations.end(),
+                               [&](const auto& a) {
+                                   return lowerText(a.first) == userJid &&
+                                          (a.second == "owner" || a.second == "admin" ||
+                                           a.second == "member");
+                               });
+        });
+        if (!member)
+            return Status::error("不是该群组的成员");
         return context.prosody.archive(room + "@" + conference, since);
+    }
     auto messages = context.prosody.archive(user + "@" + context.config.xmppDomain, since);
     if (!messages || scope == Scope::kChat)
         return messages;
@@ -225,9 +243,13 @@ void addMessageMethods(RpcTable& table, ServerContext& context) {
               [&context](const RpcCall& call) { return groupSend(call, context); });
 
     table.add("download_p2p_msg", {Endpoint::kImServer}, [&context](const RpcCall& call) {
-        std::string user = userNode(context, textField(call.params, "username"));
+        // The caller's own history, whom `username` names.
+        const Acting caller = actingCaller(context, call, "username", "1");
+        if (!caller)
+            return caller.refusal;
+        const std::string& user = caller.account->username;
         std::string peer = textField(call.params, "relator");
-        if (!isSafeNode(user) || !isSafeNode(peer))
+        if (!isSafeNode(peer))
             return rpcReply("1", "用户名或对方帐号无效");
         auto window =
             windowOf(textField(call.params, "start_time"), textField(call.params, "end_time"));
@@ -237,9 +259,13 @@ void addMessageMethods(RpcTable& table, ServerContext& context) {
     });
 
     table.add("download_group_msg", {Endpoint::kContact}, [&context](const RpcCall& call) {
-        std::string user = userNode(context, textField(call.params, "username"));
+        // The caller's own history, whom `username` names.
+        const Acting caller = actingCaller(context, call, "username", "1");
+        if (!caller)
+            return caller.refusal;
+        const std::string& user = caller.account->username;
         std::string room(nodeOf(textField(call.params, "groupId")));
-        if (!isSafeNode(user) || !isSafeNode(room))
+        if (!isSafeNode(room))
             return rpcReply("1", "用户名或群组无效");
         auto window =
             windowOf(textField(call.params, "startTime"), textField(call.params, "endTime"));
@@ -249,9 +275,11 @@ void addMessageMethods(RpcTable& table, ServerContext& context) {
     });
 
     table.add("download_msg", {Endpoint::kImServer}, [&context](const RpcCall& call) {
-        std::string user = userNode(context, textField(call.params, "username"));
-        if (!isSafeNode(user))
-            return rpcReply("1", "用户名无效");
+        // The caller's own history, whom `username` names.
+        const Acting caller = actingCaller(context, call, "username", "1");
+        if (!caller)
+            return caller.refusal;
+        const std::string& user = caller.account->username;
         auto window =
             windowOf(textField(call.params, "start_time"), textField(call.params, "end_time"));
         if (!window)

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/foundation/Codecs.h"
+#include "tools/devserver/Caller.h"
 #include "tools/devserver/Crypto.h"
 #include "tools/devserver/DeploymentFiles.h"
 #include "tools/devserver/Methods.h"
@@ -108,10 +109,11 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
     });
 
     table.add("m1_contact_updatePwd", {Endpoint::kContactsPlugin}, [&context](const RpcCall& call) {
-        std::shared_ptr<const Accounts> keep;
-        const Account* account = accountOf(context, textField(call.params, "username"), keep);
-        if (!account)
-            return rpcReply("2", "帐号不存在");
+        // Without the caller's session "2" too: the app signs in again and asks again.
+        const Acting caller = actingCaller(context, call, "username", "2");
+        if (!caller)
+            return caller.refusal;
+        const Account* account = caller.account;
         // An ended session: the app renews it and asks again.
         if (!context.users.sessionValid(account->mobile, textField(call.params, "sessionId")))
             return rpcReply("2", "会话已过期");
@@ -162,10 +164,10 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
 
     // ----- Nicknames and labels -----
     table.add("m1_contact_nickname_upd", {Endpoint::kCommon}, [&context](const RpcCall& call) {
-        std::shared_ptr<const Accounts> keep;
-        const Account* account = accountOf(context, textField(call.params, "username"), keep);
-        if (!account)
-            return rpcReply("2", "帐号不存在");
+        const Acting caller = actingCaller(context, call, "username", "2");
+        if (!caller)
+            return caller.refusal;
+        const Account* account = caller.account;
         const std::string nickname = textField(call.params, "nickname");
         if (nickname.empty() || nickname.size() > kMaxNicknameBytes)
             return missing("nickname");
@@ -174,6 +176,8 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
     });
 
     table.add("m1_contact_nickname_query", {Endpoint::kCommon}, [&context](const RpcCall& call) {
+        if (const Acting caller = signedInOnly(context, call, "1"); !caller)
+            return caller.refusal;
         std::shared_ptr<const Accounts> keep;
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
@@ -184,6 +188,8 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
     });
 
     table.add("m1_contact_label_query", {Endpoint::kCommon}, [&context](const RpcCall& call) {
+        if (const Acting caller = signedInOnly(context, call, "1"); !caller)
+            return caller.refusal;
         std::shared_ptr<const Accounts> keep;
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
@@ -194,6 +200,8 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
     });
 
     table.add("m1_contact_label_batchquery", {Endpoint::kCommon}, [&context](const RpcCall& call) {
+        if (const Acting caller = signedInOnly(context, call, "1"); !caller)
+            return caller.refusal;
         auto list = call.params.find("meblist");
         if (list == call.params.end() || !list->is_array() || list->size() > kMaxListedNumbers)
             return missing("meblist");
@@ -214,10 +222,10 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
 
     // ----- Photos -----
     table.add("m1_contact_photo_upload", {Endpoint::kCommon}, [&context](const RpcCall& call) {
-        std::shared_ptr<const Accounts> keep;
-        const Account* account = accountOf(context, textField(call.params, "username"), keep);
-        if (!account)
-            return rpcReply("2", "帐号不存在");
+        const Acting caller = actingCaller(context, call, "username", "1");
+        if (!caller)
+            return caller.refusal;
+        const Account* account = caller.account;
         Photo photo{textField(call.params, "photo_type"), textField(call.params, "photo_content"),
                     chinaCompactTime(ServerContext::nowSeconds())};
         if (!isPhotoType(photo.type))
@@ -232,7 +240,10 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         return reply;
     });
 
+    // The own photo's check ("flag" "0") and another person's ("1").
     table.add("m1_contact_photo_isUpload", {Endpoint::kCommon}, [&context](const RpcCall& call) {
+        if (const Acting caller = signedInOnly(context, call, "1"); !caller)
+            return caller.refusal;
         std::shared_ptr<const Accounts> keep;
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
@@ -246,6 +257,8 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
     });
 
     table.add("m1_contact_photo_query", {Endpoint::kCommon}, [&context](const RpcCall& call) {
+        if (const Acting caller = signedInOnly(context, call, "1"); !caller)
+            return caller.refusal;
         std::shared_ptr<const Accounts> keep;
         const Account* account = accountOf(context, textField(call.params, "username"), keep);
         if (!account)
@@ -276,11 +289,15 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         return reply;
     });
 
+    // The caller's operation, kept for the caller's other terminals.
     table.add("report_op_action", {Endpoint::kContact}, [&context](const RpcCall& call) {
-        const std::string user = textField(call.params, "username");
+        const Acting caller = actingCaller(context, call, "username", "1");
+        if (!caller)
+            return caller.refusal;
+        const std::string& user = caller.account->mobile;
         const std::string relation = textField(call.params, "relation_id");
-        if (user.empty() || relation.empty() || relation.size() > 256)
-            return missing("username or relation_id");
+        if (relation.empty() || relation.size() > 256)
+            return missing("relation_id");
         const auto now = ServerContext::nowSeconds();
         context.users.addOperation(
             user, Json{{"operator", user},
@@ -293,9 +310,10 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
     });
 
     table.add("get_msg_status", {Endpoint::kContact}, [&context](const RpcCall& call) {
-        const std::string user = textField(call.params, "username");
-        if (user.empty())
-            return missing("username");
+        const Acting caller = actingCaller(context, call, "username", "1");
+        if (!caller)
+            return caller.refusal;
+        const std::string& user = caller.account->mobile;
         Json data = Json::array();
         for (const Json& op :
              context.users.operationsSince(user, textField(call.params, "lastQueryTime"))) {
@@ -310,9 +328,9 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         return reply;
     });
 
-    table.add("download_lately_msg", {Endpoint::kImServer}, [](const RpcCall& call) {
-        if (textField(call.params, "username").empty())
-            return missing("username");
+    table.add("download_lately_msg", {Endpoint::kImServer}, [&context](const RpcCall& call) {
+        if (const Acting caller = actingCaller(context, call, "username", "1"); !caller)
+            return caller.refusal;
         Json reply = rpcReply("0", "没有最近的消息");
         reply["file_url"] = "";
         return reply;
@@ -328,20 +346,24 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         return reply;
     });
 
-    table.add("m1_contact_imregstatus", {Endpoint::kContactsPlugin}, [&context](const RpcCall& call) {
-        auto list = call.params.find("userlist");
-        if (list == call.params.end() || !list->is_array() || list->size() > kMaxListedNumbers)
-            return missing("userlist");
-        auto accounts = context.accounts.snapshot();
-        std::set<std::string> registered;
-        for (const Json& item : *list) {
-            if (item.is_string() && accounts->findByMobile(nationalForm(item.get<std::string>())))
-                registered.insert(item.get<std::string>());
-        }
-        Json reply = rpcReply("0", "成功");
-        reply["userlist"] = std::vector<std::string>(registered.begin(), registered.end());
-        return reply;
-    });
+    table.add(
+        "m1_contact_imregstatus", {Endpoint::kContactsPlugin}, [&context](const RpcCall& call) {
+            if (const Acting caller = actingCaller(context, call, "username", "1"); !caller)
+                return caller.refusal;
+            auto list = call.params.find("userlist");
+            if (list == call.params.end() || !list->is_array() || list->size() > kMaxListedNumbers)
+                return missing("userlist");
+            auto accounts = context.accounts.snapshot();
+            std::set<std::string> registered;
+            for (const Json& item : *list) {
+                if (item.is_string() &&
+                    accounts->findByMobile(nationalForm(item.get<std::string>())))
+                    registered.insert(item.get<std::string>());
+            }
+            Json reply = rpcReply("0", "成功");
+            reply["userlist"] = std::vector<std::string>(registered.begin(), registered.end());
+            return reply;
+        });
 
     table.add("get_expression_url", {Endpoint::kAuth}, [&context](const RpcCall& call) {
         const std::string mobile = textField(call.params, "mobile");

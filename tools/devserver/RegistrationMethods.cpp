@@ -24,6 +24,7 @@
 #include "platform/foundation/FileManager.h"
 
 #include "tools/devserver/AccountControl.h"
+#include "tools/devserver/Caller.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
 
@@ -309,17 +310,19 @@ void addRegistrationMethods(RpcTable& table, ServerContext& context) {
                   return reply;
               });
 
+    // The caller's own nickname, whom `username` names.
     table.add("m1_contact_nickname_upd", {Endpoint::kCommon}, [&context](const RpcCall& call) {
-        auto accounts = context.accounts.snapshot();
-        const Account* account = findAccount(*accounts, textField(call.params, "username"));
-        if (!account)
-            return rpcReply("2", "帐号不存在");
+        const Acting caller = actingCaller(context, call, "username", "2");
+        if (!caller)
+            return caller.refusal;
+        const Accounts& accounts = *caller.accounts;
+        const Account* account = caller.account;
         const std::string nickname = textField(call.params, "nickname");
         if (nickname.empty())
             return rpcReply("1", "缺少昵称");
         if (nickname.size() > kMaxNicknameBytes)
             return rpcReply("3", "昵称过长");
-        for (const Account& other : accounts->all()) {
+        for (const Account& other : accounts.all()) {
             if (&other != account && nicknameOf(context, other) == nickname)
                 return rpcReply("4", "昵称已存在");
         }

@@ -120,6 +120,7 @@ TEST_F(RegistrationMethodsTest, RecoveryTextsANewPasswordThatReplacesTheOld) {
 }
 
 TEST_F(RegistrationMethodsTest, SessionRenewalChecksThePasswordAfterAChange) {
+    ASSERT_EQ(signIn(kAlice, "123456"), "0");
     ASSERT_EQ(status("m1_contact_updatePwd",
                      {{"username", kAlice}, {"password", "123456"}, {"new_password", "654321"}},
                      Endpoint::kContactsPlugin),
@@ -146,6 +147,9 @@ TEST_F(RegistrationMethodsTest, NicknameTakenByAnotherAccountAnswersFour) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nickname);
+        // Each user changes the nickname signed in on a connection of its own.
+        caller.clear();
+        (void)signIn(c.user, "123456");
         EXPECT_EQ(status("m1_contact_nickname_upd", {{"username", c.user}, {"nickname", c.nickname}},
                          Endpoint::kCommon),
                   c.status);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tools/devserver/Caller.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
 
@@ -35,6 +36,8 @@ Json memberList(const RoomInfo& room) {
 }
 
 Json membersQuery(const RpcCall& call, const ServerContext& context) {
+    if (const Acting caller = signedInOnly(context, call, "1"); !caller)
+        return caller.refusal;
     std::string roomJid = textField(call.params, "roomJID");
     roomJid = roomJid.substr(0, roomJid.find('/'));
     if (!isSafeNode(nodeOf(roomJid)))
@@ -54,12 +57,12 @@ Json membersQuery(const RpcCall& call, const ServerContext& context) {
     return reply;
 }
 
+// The rooms of the caller signed in, whom the body's `userJID` names.
 Json allMembers(const RpcCall& call, const ServerContext& context) {
-    std::string userJid = textField(call.params, "userJID");
-    userJid = lower(userJid.substr(0, userJid.find('/')));
-    if (!isSafeNode(nodeOf(userJid)) || domainOf(userJid).empty()) {
-        return rpcReply("1", "userJID不是用户地址");
-    }
+    const Acting caller = actingCaller(context, call, "userJID", "1");
+    if (!caller)
+        return caller.refusal;
+    const std::string userJid = lower(caller.account->username + "@" + context.config.xmppDomain);
     auto rooms = context.prosody.rooms();
     if (!rooms)
         return rpcReply("1", rooms.status().message());

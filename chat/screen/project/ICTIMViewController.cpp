@@ -269,7 +269,7 @@ void ICTIMViewController::viewWillAppear(bool animated) {
         refreshStateFromStore();
     showAnimateView(false);
     if (auto db = deps_.store())
-        db->updateMEssageListForPhoneIdLook(opening_.imJID, std::string("0"));
+        db->updateMEssageListForPhoneIdLook("room", opening_.imJID, std::string("0"));
 }
 
 void ICTIMViewController::viewDidAppear(bool animated) {
@@ -285,7 +285,7 @@ void ICTIMViewController::viewWillDisappear(bool animated) {
         core_->disappear();
     }
     if (auto db = deps_.store())
-        db->updateMEssageListForPhoneIdLook(opening_.imJID, std::string("0"));
+        db->updateMEssageListForPhoneIdLook("room", opening_.imJID, std::string("0"));
 }
 
 void ICTIMViewController::viewDidDisappear(bool animated) {

@@ -34,6 +34,8 @@
 #include "store/contacts/DBAction.h"
 #include "store/contacts/SharedContactsStore.h"
 #include "store/messages/IMDBAction.h"
+#include "tests/integration/RoomControl.h"
+#include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/app/StoreNeighbours.h"
 
@@ -167,6 +169,13 @@ class AppServicesIntegration : public ::testing::Test {
         GlobalCache::clearCachedObjects(GlobalCache::kAvatarSynInfo);
         GlobalCache::clearCachedObjects(GlobalCache::kAvatar);
         post("_control/reset", "");
+        signIn();
+    }
+    // The servers act for the account signed in on the client's connection;
+    // a reset of the devserver ends every session.
+    void signIn() {
+        const auto signedIn = integration::signInWithClient(*client, kUser);
+        ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
     }
     void TearDown() override {
         app.setServerClient(nullptr);
@@ -191,11 +200,16 @@ class AppServicesIntegration : public ::testing::Test {
         params["action"] = "request";
         return post("httpserver/common/apis/" + method + "/v1.0", params.dump());
     }
+    // `user` changes the photo on a phone of its own, signed in there.
     std::string uploadPhoto(const std::string& user, const std::string& bytes) {
+        auto phone = integration::newConnection();
+        EXPECT_TRUE(integration::signInOn(*phone, user));
         Json reply =
-            rpc("m1_contact_photo_upload", {{"username", user},
-                                            {"photo_type", "png"},
-                                            {"photo_content", foundation::base64Encode(bytes)}});
+            integration::rpcOn(*phone, "httpserver/common/apis/m1_contact_photo_upload/v1.0",
+                               "m1_contact_photo_upload",
+                               {{"username", user},
+                                {"photo_type", "png"},
+                                {"photo_content", foundation::base64Encode(bytes)}});
         EXPECT_EQ(reply["status"], "0") << reply.dump();
         return reply.value("timestamp", "");
     }
@@ -290,6 +304,7 @@ TEST_F(AppServicesIntegration, RegistrationSyncGoesFortyAtATimeAndStopsOnAFailur
     // Again without failure: three batches of 40, 40 and 5, and both users marked.
     server->beforeRegistrationQuery = nullptr;
     post("_control/reset", "");
+    signIn();
     std::thread([&] { result = app.synEnterListDbLocal(numbers); }).join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(requestsTo("/plugins/contacts/apis"), 3u);

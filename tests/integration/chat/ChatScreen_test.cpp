@@ -90,6 +90,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
+#include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/ClockPump.h"
 #include "tests/integration/EngineOnStack.h"
@@ -804,6 +805,7 @@ TEST_F(ChatOnStack, OpeningARoomQueriesItsMembersForTheDropDown) {
     JsonRpcMethods::Options options;
     options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
     auto client = JsonRpcMethods::create(env.app(), options);
+    ASSERT_TRUE(signInToServers(*client, w.user));
     auto rooms = messaging::sync::GroupChat::create(
         std::make_shared<messaging::sync::AppSyncServices>(
             env.app(), [](const std::string&) {}, [client] { return client; }),

@@ -27,6 +27,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "shell/AppWiring.h"
+#include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/XmppTestClient.h"
 #include "tests/integration/chat/ChatOnStack.h"
 
@@ -101,6 +102,8 @@ TEST(ChatSharingOnStack, AReceivedPostGoesOutByMailAndARoomLinkByTextMessage) {
     JsonRpcMethods::Options options;
     options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
     auto client = JsonRpcMethods::create(app, options);
+    // The servers act for the account signed in on the client's connection.
+    ASSERT_TRUE(signInToServers(*client, me.user));
     auto syncServices = std::make_shared<messaging::sync::AppSyncServices>(
         app, [](const std::string&) {}, [client] { return client; });
     auto sync = messaging::sync::SynMessage::create(syncServices, me.rig.enginePtr());

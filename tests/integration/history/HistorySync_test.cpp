@@ -28,6 +28,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
@@ -109,6 +110,9 @@ class AppUser {
         options.addresses =
             net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
         client_ = JsonRpcMethods::create(env_.app(), options);
+        // Signed in as the sign-in screen does: the servers act for the
+        // account signed in on the client's connection.
+        EXPECT_TRUE(signInToServers(*client_, user)) << user;
         rig_.services().server = stack().xmppDomain;
         rig_.services().account = user;
         rig_.services().settings.conferenceHost = stack().mucDomain;

@@ -119,17 +119,19 @@ class NetStackTest : public ::testing::Test {
 
     MySingleton& app() { return contacts->env().app(); }
 
-    void signIn() {
+    // Signs `user` in with the client, as the sign-in screen does: the
+    // servers act for that account on the client's connection from then on.
+    void signIn(const char* user = kAlice) {
         std::optional<Json> notice;
         auto token = center.addObserver(
             this, kJsonSignInNotice, [&](const foundation::Notification& n) { notice = n.object; });
-        client->JsonSignInV2({{"141_username", kAlice}, {"141_password", "123456"}});
+        client->JsonSignInV2({{"141_username", user}, {"141_password", "123456"}});
         ASSERT_TRUE(waitUntil([&] { return notice.has_value(); }));
         center.removeObserver(token);
         ASSERT_EQ((*notice)["json_notice_status"], "0");
         bool got = false;
-        client->TDJsonGetTokenByUserId(kAlice, [&](const std::optional<std::string>& t,
-                                                   const Status&) { got = t.has_value(); });
+        client->TDJsonGetTokenByUserId(
+            user, [&](const std::optional<std::string>& t, const Status&) { got = t.has_value(); });
         ASSERT_TRUE(waitUntil([&] { return got; }));
     }
 
@@ -449,16 +451,19 @@ TEST_F(NetStackTest, NoticesCarryTheServersStatusAndTheirMembers) {
 }
 
 TEST_F(NetStackTest, AnotherUsersPhotoIsStoredUnderItsSafeName) {
-    // A 1x1 PNG, uploaded as Bob's photo, then fetched as another user's picture.
+    // A 1x1 PNG, uploaded as Bob's photo (Bob signed in), then fetched as
+    // another user's picture (Alice signed in again).
     const std::string png =
         "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5Erk"
         "Jggg==";
+    signIn(kBob);
     app().userDefaults().set(kUserNameKey, kBob);
     auto uploaded = waitFor(kJsonSetPersonalPictureNotice, [&] {
         client->JsonSetPersonalPicture({{"147_photo_type", "png"}, {"147_photo_content", png}});
     });
     ASSERT_TRUE(uploaded);
     ASSERT_EQ((*uploaded)["json_notice_status"], "0");
+    signIn(kAlice);
     app().userDefaults().set(kUserNameKey, kAlice);
 
     auto announced = waitFor(kJsonDownloadOthersPictureNotice, [&] {

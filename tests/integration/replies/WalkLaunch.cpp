@@ -35,14 +35,14 @@
 #include "app/services/AddressBook.h"
 #include "chat/parts/IMListViewController.h"
 #include "chat/screen/IMInfoViewController.h"
-#include "net/JsonRpcMethods.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "experts/ExpertViewController.h"
 #include "experts/TDProjectsView.h"
 #include "home/FirstViewController.h"
 #include "messaging/session/XMPPDelegate.h"
+#include "net/JsonRpcMethods.h"
 #include "net/RpcOperations.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
@@ -54,6 +54,7 @@
 #include "store/messages/ConversationRow.h"
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/RoomControl.h"
 #include "tests/integration/SignInFlow.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/XmppTestClient.h"
@@ -354,11 +355,13 @@ void photoChangedElsewhere(const std::string& mobile) {
     // The server's stamp has whole seconds: a change in the same second as
     // the last would not count as newer.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    auto done = control().Post("/httpserver/common/apis/m1_contact_photo_upload/v1.0", body.dump(),
-                               "application/json");
-    ASSERT_TRUE(done && done->status == 200);
-    const foundation::Json reply = foundation::Json::parse(done->body, nullptr, false);
-    ASSERT_TRUE(reply.is_object() && reply.value("status", "") == "0") << done->body;
+    // That phone's connection, where `mobile` signed in.
+    auto phone = newConnection();
+    ASSERT_TRUE(signInOn(*phone, mobile));
+    const foundation::Json reply =
+        rpcOn(*phone, "httpserver/common/apis/m1_contact_photo_upload/v1.0",
+              "m1_contact_photo_upload", body);
+    ASSERT_TRUE(reply.is_object() && reply.value("status", "") == "0") << reply.dump();
 }
 
 // The phone book, with its two users of the stack marked as users, as the

@@ -25,6 +25,7 @@
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/ClockPump.h"
 #include "tests/integration/EngineOnStack.h"
+#include "tests/integration/ServerClientOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/chat/ChatOnStack.h"
@@ -56,6 +57,7 @@ class RoomHistoryOnStack : public ::testing::Test {
         options.addresses =
             net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
         auto client = JsonRpcMethods::create(env.app(), options);
+        ASSERT_TRUE(signInToServers(*client, me));
         history = messaging::sync::SynMessage::create(
             std::make_shared<messaging::sync::AppSyncServices>(
                 env.app(), [](const std::string&) {}, [client] { return client; }),

@@ -33,7 +33,11 @@ class SeededAccountsTest : public ::testing::Test {
     foundation::Json call(const std::string& method, foundation::Json body,
                           Endpoint endpoint = Endpoint::kAuth) {
         body["type"] = method;
-        return rpc.dispatch(endpoint, "", body.dump(), {}, context->jsonLimits()).reply;
+        auto outcome = rpc.dispatch(endpoint, "", body.dump(), {}, context->jsonLimits(), caller);
+        // The connection keeps the session a sign-in opens, as the app's does.
+        if (!outcome.signedIn.empty())
+            caller = outcome.signedIn;
+        return outcome.reply;
     }
     void later(int seconds) {
         clock->setWallTime(clock->wallNow() + std::chrono::seconds(seconds));
@@ -43,6 +47,8 @@ class SeededAccountsTest : public ::testing::Test {
     foundation::testing::TemporaryDirectory state;
     std::unique_ptr<ServerContext> context;
     RpcTable rpc;
+    // The account signed in on the test's connection, or empty.
+    std::string caller;
 };
 
 }  // namespace devserver::testing

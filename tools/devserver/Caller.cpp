@@ -1,0 +1,64 @@
+#include "tools/devserver/Caller.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "tools/devserver/TextField.h"
+#include "tools/devserver/WireText.h"
+
+namespace devserver {
+
+using foundation::Json;
+
+namespace {
+
+bool sameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+const Account* signedInCaller(const Accounts& accounts, const RpcCall& call) {
+    return call.caller.empty() ? nullptr : accounts.findByMobile(call.caller);
+}
+
+bool namesAccount(const ServerContext& context, const Accounts& accounts, std::string_view name,
+                  const Account& account) {
+    const std::string_view bare = name.substr(0, name.find('/'));
+    const std::string_view domain = domainOf(bare);
+    if (bare.find('@') != std::string_view::npos && !sameText(domain, context.config.xmppDomain))
+        return false;
+    const std::string_view node = nodeOf(bare);
+    if (node.empty())
+        return false;
+    if (node == account.mobile || node == account.username)
+        return true;
+    return accounts.findByLoginName(node) == &account;
+}
+
+Acting signedInOnly(const ServerContext& context, const RpcCall& call, std::string_view status) {
+    Acting acting;
+    acting.accounts = context.accounts.snapshot();
+    acting.account = signedInCaller(*acting.accounts, call);
+    if (!acting.account)
+        acting.refusal = rpcReply(status, std::string(kNotSignedIn));
+    return acting;
+}
+
+Acting actingCaller(const ServerContext& context, const RpcCall& call, std::string_view field,
+                    std::string_view status) {
+    Acting acting = signedInOnly(context, call, status);
+    if (!acting)
+        return acting;
+    const std::string named = textField(call.params, field);
+    if (!named.empty() && !namesAccount(context, *acting.accounts, named, *acting.account)) {
+        acting.account = nullptr;
+        acting.refusal = rpcReply(status, std::string(field) + std::string(kNotTheCaller));
+    }
+    return acting;
+}
+
+}  // namespace devserver
