@@ -94,6 +94,9 @@ class PersonCardTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
         app.userDefaults().set(kUserNameKey, kUser);
+        // The servers act for the account signed in on the connection: the
+        // own card's calls (a new avatar) need the sign-in the app made.
+        ASSERT_TRUE(signInToServers(*server, kUser));
         const auto signedIn = requestToken(*server, kUser);
         ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
     }
