@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/SqliteSetup.h"
+
 namespace store {
 
 namespace {
@@ -122,6 +124,7 @@ foundation::Result<std::unique_ptr<Database>> Database::openForReading(
 
 foundation::Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file,
                                                              int flags) {
+    prepareSqlite();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
