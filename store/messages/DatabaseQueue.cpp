@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/foundation/BackgroundThread.h"
 #include "platform/foundation/HeapSetup.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -100,6 +101,9 @@ void DatabaseQueue::checkInBackground(std::function<void(Database&)> whenSound,
                 queue.checkEnded_ = true;
             }
         } ended{*this};
+        // The launch draws meanwhile: the drawing thread keeps its core and
+        // its reads of the file before the check's.
+        foundation::becomeBackgroundThread("vesko-check");
         std::function<void()> delay;
         {
             auto& d = checkDelay();
