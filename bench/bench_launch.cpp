@@ -13,12 +13,14 @@
 // The same launch over a store whose conversations hold a long history
 // (100,000 and 1,000,000 messages behind the same 5,000 rows) runs beside
 // the launch over the store without it, alternating: a start must not grow
-// with the history. `ratio` = launch without history / launch with it.
+// with the history. `ratio` = launch without history / launch with it, each
+// timed to its drawn list.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +30,7 @@
 #include "app/testing/FakeMessagingEngine.h"
 #include "app/testing/FakeServerClient.h"
 #include "app/testing/FakeSignIn.h"
+#include "bench/Smoke.h"
 #include "chat/parts/IMListViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -41,7 +44,6 @@
 #include "shell/AppDelegate.h"
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/IMDBAction.h"
-#include "bench/Smoke.h"
 
 namespace {
 
@@ -161,8 +163,12 @@ void prepareProcess() {
 }
 
 // One cold launch; the number of rows the drawn list holds, so the work
-// cannot be dropped and a list that did not load shows.
-std::size_t launchToList(World& w, const std::filesystem::path& database) {
+// cannot be dropped and a list that did not load shows. `drawnAfter`, when
+// given, takes the seconds from the start to the drawn list, before the
+// app and its store are taken down again.
+std::size_t launchToList(World& w, const std::filesystem::path& database,
+                         double* drawnAfter = nullptr) {
+    const auto start = std::chrono::steady_clock::now();
     auto measurer = render::PangoTextMeasurer::create().value();
     ui::ScopedTextMeasurer text(measurer);
     media::ImageResources::shared().clearCache();
@@ -189,6 +195,9 @@ std::size_t launchToList(World& w, const std::filesystem::path& database) {
             tabs.size() > 1 ? dynamic_cast<ui::NavigationController*>(tabs[1].get()) : nullptr)
         if (auto* list = dynamic_cast<IMListViewController*>(nav->topViewController()))
             rows = list->listArray().size();
+    if (drawnAfter)
+        *drawnAfter =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     app.reset();
     ui::Application::shared().reset();
@@ -255,21 +264,38 @@ void BM_ColdLaunchAgainstRawListRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdLaunchAgainstRawListRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// CPU time of the calling thread (the drawing thread here), in seconds.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 void BM_LaunchWithHistory(benchmark::State& state) {
     prepareProcess();
     World& w = world();
     const auto& history = storeWithHistory(w, state.range(0));
     foundation::ScopedVirtualClock clock;
-    double withHistory = 0, without = 0;
+    double withHistory = 0, without = 0, cpuWithHistory = 0, cpuWithout = 0;
+    double downWithHistory = 0, downWithout = 0;
     std::size_t rows = 0;
     for (auto _ : state) {
+        // To the drawn list; taking the app down again is timed apart.
+        double drawn = 0;
         auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(rows = launchToList(w, history));
-        withHistory +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto cpu = threadCpuSeconds();
+        benchmark::DoNotOptimize(rows = launchToList(w, history, &drawn));
+        withHistory += drawn;
+        cpuWithHistory += threadCpuSeconds() - cpu;
+        downWithHistory +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - drawn;
         start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(launchToList(w));
-        without += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu = threadCpuSeconds();
+        benchmark::DoNotOptimize(launchToList(w, w.database, &drawn));
+        without += drawn;
+        cpuWithout += threadCpuSeconds() - cpu;
+        downWithout +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() - drawn;
     }
     if (rows != static_cast<std::size_t>(kConversations))
         state.SkipWithError(("the list held " + std::to_string(rows) + " conversations").c_str());
@@ -277,6 +303,13 @@ void BM_LaunchWithHistory(benchmark::State& state) {
     state.counters["history_ms"] = 1000 * withHistory / n;
     state.counters["empty_ms"] = 1000 * without / n;
     state.counters["ratio"] = withHistory > 0 ? without / withHistory : 0;
+    // What the drawing thread itself spent, start to end of a launch: the
+    // history's own cost on it, apart from what other threads took from it.
+    state.counters["history_cpu_ms"] = 1000 * cpuWithHistory / n;
+    state.counters["empty_cpu_ms"] = 1000 * cpuWithout / n;
+    // Taking the app and its store down (the check stopped, if running).
+    state.counters["history_down_ms"] = 1000 * downWithHistory / n;
+    state.counters["empty_down_ms"] = 1000 * downWithout / n;
     state.counters["file_MiB"] =
         static_cast<double>(std::filesystem::file_size(history)) / (1 << 20);
 }
