@@ -25,15 +25,17 @@ struct CarriedTable {
 };
 
 // Kept whole: small tables that make the conversation list, the rooms, the
-// user's settings and what was loaded and deleted what they were.
-constexpr std::array<CarriedTable, 7> kWholeTables = {{
+// user's settings and what was deleted what they were. The rooms' loaded
+// marks stay behind on purpose: the new store holds only what the damaged
+// file still read and the last session took, so each room's history is
+// fetched again when it opens, and the deleted ids (carried below) keep out
+// what the user deleted or cleared.
+constexpr std::array<CarriedTable, 6> kWholeTables = {{
     {"Message_List_Table", Key::kIdColumn},
     {"Room_Att_Info_Table", Key::kIdColumn},
     {"JID_Att_Table", Key::kIdColumn},
     {"Message_Business_Table", Key::kIdColumn},
     {"Message_Collect_Info_Table", Key::kIdColumn},
-    // A room marked loaded is not fetched again: kept with what it holds.
-    {"Message_LoadedAll_Table", Key::kRowId},
     {"Message_Type900Msg_Table", Key::kRowId},
 }};
 

@@ -541,9 +541,10 @@ TEST_F(Restart, DamageFoundAtTheNextStartKeepsWhatTheLastSessionAnswered) {
 }
 
 // What the user deleted or cleared stays deleted across a set-aside: the
-// deleted ids go on to the new store, and so do the rooms' loaded marks, so
-// neither opening a room nor a history fetch brings a deleted message back.
-TEST_F(Restart, ASetAsideKeepsTheDeletedIdsAndTheLoadedMarks) {
+// deleted ids go on to the new store, so a history fetch brings no deleted
+// message back. The rooms' loaded marks do not: what the damaged file lost
+// of a room comes again from its history when it opens.
+TEST_F(Restart, ASetAsideKeepsTheDeletedIdsAndFetchesTheRoomsAgain) {
     foundation::ScopedVirtualClock clock;
     env.app().setUserPrompts(std::make_shared<RecordingUserPrompts>());
     IMDBAction::setSharedServices(services);
@@ -571,7 +572,7 @@ TEST_F(Restart, ASetAsideKeepsTheDeletedIdsAndTheLoadedMarks) {
     store = fresh;
     EXPECT_EQ(fresh->getDeletedMessageIDsByJid("r1"), (IMDBAction::IdSet{"r-1", "r-2"}));
     EXPECT_EQ(fresh->getDeletedMessageIDsByJid("p3"), (IMDBAction::IdSet{"c-0", "c-1"}));
-    EXPECT_EQ(fresh->TDCountOfLoadedAllRoom("r1", std::string("1")), 1);
+    EXPECT_EQ(fresh->TDCountOfLoadedAllRoom("r1", std::string("1")), 0);
     // A history fetch takes what it does not know: the room's stored ids and
     // its deleted ones.
     IMDBAction::IdSet known = fresh->getAllRoomIDInTable2ByJid("r1");
