@@ -306,7 +306,10 @@ void MySingletonCleanPrompts::cleanMsgByType(const std::string& type) {
         auto jid = engine->JIDByMode(row.mode, row.roomJID, row.phoneJID);
         if (!jid || jid->empty())
             continue;
-        updates[*jid] = {{"k_subtitle", ""}, {"k_date", ""}, {"k_style", "1"}};
+        // A room and a chat may share a JID: each side's row is its own.
+        updates[row.mode + "/" + *jid] = {{"k_mode", row.mode}, {"k_jid", *jid},
+                                          {"k_subtitle", ""},   {"k_date", ""},
+                                          {"k_style", "1"},     {"k_cleared", true}};
         store->setAttSpare2ByJid(*jid, "0");
     }
     bool listed = true;

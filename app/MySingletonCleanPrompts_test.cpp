@@ -186,8 +186,13 @@ TEST_F(CleanPromptsTest, HistoryCleaningClearsOldRowsAndKeepsReferencedFiles) {
 
     ASSERT_EQ(messages->messages.size(), 1u);
     ASSERT_EQ(messages->listUpdates.size(), 1u);
-    EXPECT_EQ(messages->listUpdates[0],
-              (Json{{"13900000000", {{"k_subtitle", ""}, {"k_date", ""}, {"k_style", "1"}}}}));
+    EXPECT_EQ(messages->listUpdates[0], (Json{{"chat/13900000000",
+                                               {{"k_mode", "chat"},
+                                                {"k_jid", "13900000000"},
+                                                {"k_subtitle", ""},
+                                                {"k_date", ""},
+                                                {"k_style", "1"},
+                                                {"k_cleared", true}}}}));
     EXPECT_EQ(messages->spare2, (std::map<std::string, std::string>{{"13900000000", "0"}}));
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(app.getLastCleanMsgTimes(), "20160503");

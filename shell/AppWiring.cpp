@@ -314,6 +314,10 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
 
     JsonRpcMethods::Options server;
     server.addresses = net::ServiceAddresses::current(config.xmppHost);
+    // The session a sign-in opened is kept with the user's files, as the
+    // phone's HTTP stack keeps its cookies: a restart behind the gesture lock
+    // signs nobody in again, and the calls that need the session still have it.
+    server.cookieFile = std::filesystem::path(app.getUserInfoPath()) / "Cookies.txt";
     // Every HTTPS client of the app trusts the deployment's CA, never any certificate.
     http::HttpClient::setDefaultCaFile(config.caFile);
     server.firstEnterApp = [] {

@@ -60,7 +60,8 @@ class MessageStore {
     virtual int delMsgByDate(const std::string& date) = 0;
     virtual std::vector<ConversationListRow> getMessageList() = 0;
     virtual int setAttSpare2ByJid(const std::string& jid, const std::string& spare2) = 0;
-    // JID -> {"k_subtitle", "k_date", "k_style"}, all in one transaction.
+    // Key -> {"k_mode", "k_subtitle", "k_date", "k_style"} (and "k_jid",
+    // "k_queid", "k_cleared" as the store reads them), all in one transaction.
     virtual int updateAllMessageToTable1(const foundation::Json& rows) = 0;
     // Closes the store's database file so it can be deleted; the next use
     // opens it again. A store without a file of its own has nothing to close.

@@ -66,10 +66,13 @@ class FakeMessageStore : public MessageStore {
         if (cannotWrite)
             return 1;
         listUpdates.push_back(update);
-        for (ConversationListRow& row : rows) {
-            const std::string jid = row.mode == "room" ? row.roomJID : row.phoneJID;
-            if (update.contains(jid))
-                row.date = update[jid].value("k_date", "");
+        for (const auto& [key, value] : update.items()) {
+            const std::string jid = value.value("k_jid", key);
+            const bool room = value.value("k_mode", "") == "room";
+            for (ConversationListRow& row : rows) {
+                if ((row.mode == "room") == room && (room ? row.roomJID : row.phoneJID) == jid)
+                    row.date = value.value("k_date", "");
+            }
         }
         return 0;
     }

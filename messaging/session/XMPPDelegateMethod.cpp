@@ -397,9 +397,11 @@ void XMPPDelegateMethod::changeImDate(const xmpp::Element& message, const std::s
     // these are what the row held; a resent one takes the row over from
     // the messages sent while it waited.
     const Json listRow = {{jid,
-                           {{"k_subtitle", row.mMessage.value_or("")},
+                           {{"k_mode", mode},
+                            {"k_subtitle", row.mMessage.value_or("")},
                             {"k_date", date},
-                            {"k_style", row.mStyle.value_or("")}}}};
+                            {"k_style", row.mStyle.value_or("")},
+                            {"k_queid", row.mQueId.value_or("")}}}};
     if (store->updateAllMessageToTable1(listRow) != 0)
         return;
     if (newest->mStyle.value_or("") != kinds::kOwnShake)

@@ -294,7 +294,10 @@ void HistoryImport::noteConversation(const std::string& key, const std::string& 
 Json HistoryImport::listRowUpdates() const {
     Json rows = Json::object();
     for (const auto& [key, row] : updates_)
-        rows[key] = {{"k_subtitle", row.subtitle}, {"k_date", row.date}, {"k_style", row.style}};
+        rows[key] = {{"k_mode", row.mode},
+                     {"k_subtitle", row.subtitle},
+                     {"k_date", row.date},
+                     {"k_style", row.style}};
     return rows;
 }
 
@@ -329,14 +332,8 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
     knownIds_.insert(deleted.begin(), deleted.end());
     // Each line's id joins them: grown once, not step by step.
     knownIds_.reserve(knownIds_.size() + lines.size());
-    rowDates_.clear();
-    const Json dates = store_.getAllJidForTable1();
-    for (const auto& [key, value] : dates.items()) {
-        if (value.is_object() && value.contains("Date") && value["Date"].is_string())
-            rowDates_[key] = value["Date"].get<std::string>();
-        else
-            rowDates_[key] = "";
-    }
+    // The rows of the file's side: a room and a chat may share a JID.
+    rowDates_ = store_.listRowDates(chatFile ? "chat" : "room");
     updates_.clear();
     inserts_.clear();
 

@@ -257,8 +257,7 @@ TEST_F(HistoryImportTest, BusinessLinesGoToTheirReceiversNotTheBatch) {
         archiveLine("2026-01-05 10:00:01", "b2", "13900000002", kRoom,
                     kExt + "|||type=1003|||operatetype=4") +
         archiveLine("2026-01-05 10:00:02", "b3", kMe, kRoom, kExt + "|||type=1001|||subtype=1") +
-        archiveLine("2026-01-05 10:00:03", "b4", "900", kRoom,
-                    kExt + "|||type=1006|||bizid=7") +
+        archiveLine("2026-01-05 10:00:03", "b4", "900", kRoom, kExt + "|||type=1006|||bizid=7") +
         // A work item's step said by a member is no step.
         archiveLine("2026-01-05 10:00:04", "b5", "13900000002", kRoom,
                     kExt + "|||type=1006|||bizid=7") +
@@ -341,6 +340,49 @@ TEST_F(HistoryImportTest, WholeHistoryBusinessLinesKeepTheirOwnConversation) {
 // The history of a room and the room itself bring the same messages: what
 // the import stored first, the room's delivery (what came while away, its
 // history on entering) must not store again, whichever kind it is.
+// A file's lines reach the row of their side (a room may bear a colleague's
+// number), and a question's room keeps its question as its last line for
+// words said without it, as live reception does; a project room holding its
+// item still takes its members' words.
+TEST_F(HistoryImportTest, LinesTakeTheRowOfTheirSideAndAQuestionRoomKeepsItsQuestion) {
+    rig_.store().dbQueue().inDatabase([&](store::Database& db) {
+        ASSERT_TRUE(db.exec("insert into Message_List_Table(Mode, JID, Title, Subtitle, Date, "
+                            "Look, Style, Num, TDbizid) values "
+                            "('room', 'dorva_1_13800000003_7', 't', '问题', '2026-01-05 09:00:00', "
+                            "'0', '1001', '2', '7'), "
+                            "('room', 'dorva_5_p_1', 't', '阶段完成', '2026-01-05 09:00:00', "
+                            "'0', '1006', '3', 'C1'), "
+                            "('room', '13900000002', 't', '开会', '2026-01-05 09:00:00', "
+                            "'0', '1', '3', null);")
+                        .isOk());
+    });
+    const std::string at = "2026-01-05 10:00:00";
+    import(archiveLine(at, "q1", "13900000004", "dorva_1_13800000003_7", "without the question"),
+           "dorva_1_13800000003_7", "syn_group");
+    import(archiveLine(at, "p1", "13900000004", "dorva_5_p_1", "交换机到货了"), "dorva_5_p_1",
+           "syn_group");
+    import(archiveLine(at, "c1", "13900000002", kMe, "她的消息"), "13900000002", "syn_chat");
+
+    for (const char* id : {"q1", "p1", "c1"})
+        EXPECT_NE(rig_.store().GetOneMessageInfoByID(id).mStyle, "0") << id;
+    struct Row {
+        std::string where, subtitle;
+    };
+    const std::vector<Row> rows = {
+        {"JID='dorva_1_13800000003_7'", "问题"},
+        {"JID='dorva_5_p_1'", "交换机到货了"},
+        {"JID='13900000002' and Mode='chat'", "她的消息"},
+        {"JID='13900000002' and Mode='room'", "开会"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(count("select count(*) from Message_List_Table where " + row.where +
+                        " and Subtitle='" + row.subtitle + "';"),
+                  1)
+            << row.where;
+    }
+    EXPECT_EQ(count("select count(*) from Message_List_Table;"), 4);
+}
+
 TEST(HistoryAndRoomTest, AMessageImportedFirstIsARepeatWhenTheRoomDeliversIt) {
     foundation::ScopedLocalTimeZone zone("Asia/Shanghai");
     system::testing::ThemeRig themes;
@@ -358,7 +400,8 @@ TEST(HistoryAndRoomTest, AMessageImportedFirstIsARepeatWhenTheRoomDeliversIt) {
         copy.setAttr("type", "groupchat")
             .setAttr("from", room + "@conference.kovara.local/" + writer + "_ios")
             .setAttr("id", id);
-        copy.addChild(xmpp::Element("body").setText(themes.store().GetOneMessageInfoByID(id).mMessage.value_or("")));
+        copy.addChild(xmpp::Element("body").setText(
+            themes.store().GetOneMessageInfoByID(id).mMessage.value_or("")));
         copy.addChild(xmpp::Element("delay", "urn:xmpp:delay")
                           .setAttr("from", room + "@conference.kovara.local")
                           .setAttr("stamp", "2026-01-05 10:00:00"));

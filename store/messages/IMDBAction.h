@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -160,7 +161,14 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     int clearTable1();
     // JID -> {"JID", "Date"}.
     Json getAllJidForTable1();
-    // JID -> {"k_subtitle", "k_date", "k_style"}.
+    // JID -> the newest Date of its rows on `mode`'s side (a room's, or a
+    // chat's and a group send's).
+    std::unordered_map<std::string, std::string> listRowDates(const std::string& mode);
+    // JID -> {"k_mode", "k_subtitle", "k_date", "k_style"}, each on the row
+    // of its mode's side; optional: "k_jid" (the row's JID where the key is
+    // not), "k_queid" (the question the line was said with) and "k_cleared"
+    // (a cleaning's empty line, for every row of the side). In a question's
+    // room a row holding a question takes only its question's lines.
     int updateAllMessageToTable1(const Json& rows);
     // key -> {"l_mode", "l_jid", "l_subtitle", "l_date", "l_look", "l_style", "l_num"}.
     int insertAllMessageToTable1(const Json& rows);

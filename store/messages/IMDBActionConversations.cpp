@@ -1,5 +1,7 @@
 // Storing a message and the conversation-list rows (Message_List_Table).
 
+#include <algorithm>
+
 #include "app/IdRules.h"
 #include "app/MySingletonPath.h"
 #include "store/messages/IMDBAction.h"
@@ -398,17 +400,58 @@ foundation::Json IMDBAction::getAllJidForTable1() {
     return result;
 }
 
+std::unordered_map<std::string, std::string> IMDBAction::listRowDates(const std::string& mode) {
+    std::unordered_map<std::string, std::string> dates;
+    const std::string_view sql = mode == "room"
+                                     ? "select JID, Date from Message_List_Table where Mode='room';"
+                                     : "select JID, Date from Message_List_Table where Mode is not "
+                                       "'room';";
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow(sql, {}, [&](const Row& row) {
+            if (const auto jid = row.text(0)) {
+                auto& date = dates[*jid];
+                date = std::max(date, row.text(1).value_or(""));
+            }
+        });
+    });
+    return dates;
+}
+
 int IMDBAction::updateAllMessageToTable1(const Json& rows) {
     if (!rows.is_object() || rows.empty())
         return 0;
     const bool committed = dbQueue_->inTransaction([&](Database& db) {
-        for (const auto& [jid, value] : rows.items()) {
+        for (const auto& [key, value] : rows.items()) {
             if (!value.is_object())
                 continue;
+            const Text mode = imdb::dictText(value, "k_mode");
+            const Text given = imdb::dictText(value, "k_jid");
+            const std::string jid = given ? *given : key;
+            // A line said in a question's room without the question is kept,
+            // but, as on live reception, it is not the row's last line. A
+            // cleaning clears every row of the side. Project and business
+            // rooms hold their item's id too and take their members' words.
+            const bool cleared = value.contains("k_cleared") && value["k_cleared"].is_boolean() &&
+                                 value["k_cleared"].get<bool>();
+            if (mode == "room" && !cleared && jid.starts_with(kQueRoomIDPreStr)) {
+                const std::string said = imdb::dictText(value, "k_queid").value_or("");
+                bool holdsOtherQuestion = false;
+                const auto looked =
+                    db.forEachRow(listRowSql("select TDbizid from Message_List_Table where ", mode),
+                                  {jid}, [&](const Row& row) {
+                                      const std::string question = row.text(0).value_or("");
+                                      holdsOtherQuestion = holdsOtherQuestion ||
+                                                           (!question.empty() && question != said);
+                                  });
+                if (!looked.isOk())
+                    return store::TransactionEnd::kRollback;
+                if (holdsOtherQuestion)
+                    continue;
+            }
             const int step =
                 write(db,
-                      "update Message_List_Table set Subtitle=?, Date=?, Style=? "
-                      "where JID=?;",
+                      listRowSql("update Message_List_Table set Subtitle=?, Date=?, Style=? where ",
+                                 mode),
                       {imdb::dictText(value, "k_subtitle"), imdb::dictText(value, "k_date"),
                        imdb::dictText(value, "k_style"), jid});
             if (step != 0)

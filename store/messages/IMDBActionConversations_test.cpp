@@ -357,4 +357,53 @@ TEST_F(Conversations, BulkListWritersKeepAllRowsOrNone) {
     EXPECT_EQ(row.mStyle, "2");
 }
 
+// The bulk row update writes the row of its side only, and in a question's
+// room leaves a row holding its question alone for a line said without it,
+// as live reception does; a project room holding its item still takes its
+// members' words, and a cleaning clears every row of the side.
+TEST_F(Conversations, BulkRowUpdateTakesItsSideAndKeepsAQuestionRoomsQuestion) {
+    exec(
+        "insert into Message_List_Table(Mode, JID, Title, Subtitle, Date, Look, Style, Num, "
+        "TDbizid) values ('chat', '13800000003', 'kovara', 'chat', '', '0', '1', '0', null), "
+        "('room', '13800000003', 't', 'room', '', '0', '1', '2', null), "
+        "('room', 'dorva_1_13800000003_7', 't', 'question', '', '0', '1001', '2', '7'), "
+        "('room', 'dorva_5_p_1', 't', 'item', '', '0', '1006', '3', 'C1'), "
+        "('room', 'dorva_1_13800000003_8', 't', 'open', '', '0', '4', '2', null);");
+    struct Case {
+        std::string name;
+        foundation::Json value;
+        std::string row;  // the row that should take the line, or "" for none
+    };
+    const auto line = [](const std::string& mode) {
+        return foundation::Json{{"k_mode", mode}, {"k_date", dateAt(5)}, {"k_style", "1"}};
+    };
+    const auto with = [](foundation::Json value, const std::string& key, foundation::Json v) {
+        value[key] = std::move(v);
+        return value;
+    };
+    const std::vector<Case> cases = {
+        {"13800000003", line("chat"), "JID='13800000003' and Mode='chat'"},
+        {"13800000003", line("room"), "JID='13800000003' and Mode='room'"},
+        {"dorva_1_13800000003_7", line("room"), ""},
+        {"dorva_1_13800000003_7", with(line("room"), "k_queid", "6"), ""},
+        {"dorva_1_13800000003_7", with(line("room"), "k_queid", "7"), "TDbizid='7'"},
+        {"dorva_1_13800000003_7", with(line("room"), "k_cleared", true), "TDbizid='7'"},
+        {"dorva_5_p_1", line("room"), "TDbizid='C1'"},
+        {"dorva_1_13800000003_8", line("room"), "JID='dorva_1_13800000003_8'"},
+        {"key", with(line("room"), "k_jid", "dorva_5_p_1"), "TDbizid='C1'"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string said = "line " + std::to_string(++n);
+        foundation::Json value = c.value;
+        value["k_subtitle"] = said;
+        ASSERT_EQ(store->updateAllMessageToTable1({{c.name, value}}), 0) << said;
+        const std::string taken =
+            "select count(*) from Message_List_Table where Subtitle='" + said + "'";
+        EXPECT_EQ(count(taken), c.row.empty() ? 0 : 1) << said;
+        if (!c.row.empty())
+            EXPECT_EQ(count(taken + " and " + c.row), 1) << said;
+    }
+}
+
 }  // namespace
