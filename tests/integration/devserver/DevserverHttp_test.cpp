@@ -99,11 +99,15 @@ TEST_F(DevserverHttp, UploadedFileComesBackWholeAndResumed) {
 }
 
 TEST_F(DevserverHttp, ExpiredTokenAnswers0013UntilRenewed) {
-    const std::string phone = integration::stack().accounts.at(1).username;
+    const integration::StackAccount& account = integration::stack().accounts.at(1);
+    const std::string phone = account.username;
     // The token goes to the account signed in on the connection alone.
     EXPECT_EQ(integration::businessTokenOn(*integration::newConnection(), phone), "");
     const auto connection = integration::newConnection();
-    ASSERT_TRUE(integration::signInOn(*connection, phone));
+    const Json signedIn = integration::rpcOn(
+        *connection, "httpserver/auth/apis/m1_contact_voktlogin/v1.0", "m1_contact_voktlogin",
+        {{"username", phone}, {"password", account.password}});
+    ASSERT_EQ(signedIn.value("status", ""), "0") << signedIn.dump();
     const std::string token = integration::businessTokenOn(*connection, phone);
     ASSERT_FALSE(token.empty());
 
