@@ -415,7 +415,8 @@ void MineViewController::chatVeskoGroup() {
         return;
     auto store = routes_.store ? routes_.store() : nullptr;
     // Without a row the store answers an empty one-to-one row of the account.
-    MessageInfo row = store ? store->GetOneListInfoByJID(support) : MessageInfo();
+    MessageInfo row =
+        store ? store->GetOneListInfoByModeAndJID(std::string("chat"), support) : MessageInfo();
     if (!store)
         row.dataBase1Mode("chat", support, "", "", "", "0", "0", "0");
     const std::string mode = row.mMode.value_or("chat");

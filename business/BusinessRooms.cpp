@@ -14,7 +14,8 @@ namespace business {
 std::int64_t roomUnread(IMDBAction* store, const std::string& jid) {
     if (!store || jid.empty())
         return 0;
-    const std::string look = store->GetOneQueListInfoByJID(jid).mLook.value_or("0");
+    const std::string look =
+        store->GetOneQueListInfoByModeAndJID(std::string("room"), jid).mLook.value_or("0");
     std::int64_t count = 0;
     for (char c : look) {
         if (c < '0' || c > '9' || count > 1'000'000)

@@ -33,11 +33,17 @@ for _ in $(seq 100); do
 done
 
 me=13800000003
+# One phone's connection: the sign-in's session cookie goes with every call,
+# and the token service gives a token to the account signed in on it alone.
 post() {  # path body -> reply
-    curl -s -X POST "$base$1" -H 'Content-Type: application/json' --data-binary "$2"
+    curl -s -b "$state/cookies" -c "$state/cookies" -X POST "$base$1" \
+        -H 'Content-Type: application/json' --data-binary "$2"
 }
+post /httpserver/auth/apis/m1_contact_voktlogin/v1.0 \
+    "{\"type\":\"m1_contact_voktlogin\",\"version\":\"1.0\",\"id\":\"1\",\"action\":\"request\",\"username\":\"$me\",\"password\":\"123456\"}" >/dev/null
 token="$(post /throwbill/CXF/rest/tokenservice/qrytoken "{\"phone_no\":\"$me\",\"user_id\":\"$me\"}" |
     python3 -c 'import json, sys; print(json.load(sys.stdin).get("token", ""))')"
+[ -n "$token" ] || { echo "seed: the devserver gave $me no token" >&2; exit 1; }
 # The body of a business call: the caller's fields, the token and the mobile.
 body() {
     python3 -c 'import json, sys; d = json.loads(sys.argv[1]); d.update(token=sys.argv[2], phone_no=sys.argv[3], user_id=sys.argv[3]); print(json.dumps(d, ensure_ascii=False))' \

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "home/testing/HomeTest.h"
 #include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
@@ -34,12 +37,24 @@ class RankingOnDevServer : public testing::HomeTest {
             net::ServiceAddresses::forSingleBase(devserver_->baseUrl(), "conference.kovara.local");
         options.notificationCenter = &center;
         client_ = JsonRpcMethods::create(env.app(), std::move(options));
-        // Signed in: the REST token the sign-in fetches.
-        bool tokened = false;
-        client_->TDJsonGetTokenByUserId(testing::kAdmin,
-                                        [&](const auto&, const auto&) { tokened = true; });
-        EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return tokened; },
+        // Signed in on the client's connection, then the REST token the
+        // sign-in fetches: the token service gives one to the signed-in
+        // account alone.
+        bool signedIn = false;
+        client_->JsonSignInV2(Json{{"141_username", testing::kAdmin}, {"141_password", "123456"}},
+                              [&](const Json& notice, const auto&) {
+                                  EXPECT_EQ(notice.value("json_notice_status", ""), "0")
+                                      << notice.dump();
+                                  signedIn = true;
+                              });
+        EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return signedIn; },
                                                          std::chrono::seconds(20)));
+        std::optional<std::string> token;
+        client_->TDJsonGetTokenByUserId(
+            testing::kAdmin, [&](const auto& t, const auto&) { token = t.value_or(""); });
+        EXPECT_TRUE(foundation::RunLoop::main().runUntil([&] { return token.has_value(); },
+                                                         std::chrono::seconds(20)));
+        EXPECT_NE(token.value_or(""), "");
     }
     ~RankingOnDevServer() override {
         nav.reset();

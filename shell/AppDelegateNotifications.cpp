@@ -233,12 +233,12 @@ void AppDelegate::pushToIctView(const Json& info) {
         return;  // a notice without its room opens nothing
     const std::string& jid = opening.imJID;
     if (auto db = store()) {
-        const MessageInfo row = db->GetOneQueListInfoByJID(jid);
+        const MessageInfo row = db->GetOneQueListInfoByModeAndJID(std::string("room"), jid);
         const std::int64_t unread = integerOf(row.mLook.value_or(""));
         if (unread > 0) {
             changeBadgeMode("reduce", unread, jid);
             app().reportingOperationActionWithUnreadJid(jid, "room");
-            db->updateMEssageListForPhoneIdLook(row.mMode.value_or("room"), jid, std::string("0"));
+            db->updateMEssageListForPhoneIdLook(std::string("room"), jid, std::string("0"));
         }
     }
     presentOverTop(std::move(screen));

@@ -272,15 +272,16 @@ void BusinessFormScreen::resetSelfMsgUnLook(const std::string& jid) {
     auto store = context_.store ? context_.store() : nullptr;
     if (!store)
         return;
-    const MessageInfo row = store->GetOneQueListInfoByJID(jid);
+    // A business item's conversation is its room, whatever else shares the JID.
+    const std::string mode = "room";
     const std::int64_t count = unreadOf(jid);
     if (count <= 0)
         return;
     if (context_.reduceBadge)
         context_.reduceBadge(count, jid);
     if (context_.reportRead)
-        context_.reportRead(jid, row.mMode.value_or("room"));
-    store->updateMEssageListForPhoneIdLook(row.mMode.value_or("room"), jid, std::string("0"));
+        context_.reportRead(jid, mode);
+    store->updateMEssageListForPhoneIdLook(mode, jid, std::string("0"));
 }
 
 void BusinessFormScreen::roomReported(bool changed) {

@@ -167,7 +167,8 @@ void IMListViewController::reloadCellByJid(const std::string& jid) {
         if (!listTableView_->cellForRow(path))
             continue;
         if (auto db = store())
-            listArray_[i] = ConversationRow::of(db->GetOneListInfoByJID(jid));
+            listArray_[i] =
+                ConversationRow::of(db->GetOneListInfoByModeAndJID(std::string(mode), jid));
         listTableView_->beginUpdates();
         listTableView_->reloadRows({path}, ui::RowAnimation::None);
         listTableView_->endUpdates();

@@ -64,7 +64,8 @@ void IMListViewController::startGroupSend(const std::vector<std::string>& number
         return;
     }
     auto db = store();
-    MessageInfo record = db ? db->GetOneListInfoByJID(jid) : MessageInfo();
+    MessageInfo record =
+        db ? db->GetOneListInfoByModeAndJID(std::string("gs"), jid) : MessageInfo();
     if (record.mMode.value_or("") != "gs")
         record.dataBase1Mode("gs", jid, "", "", "", "0", "1", std::to_string(numbers.size()));
     createListArray();

@@ -119,7 +119,7 @@ void IMListViewController::gotoInfoFromMyGuoupsView(const Json& object) {
     } else if (mode == "chat") {
         auto db = store();
         if (db) {
-            record = db->GetOneListInfoByJID(jid);
+            record = db->GetOneListInfoByModeAndJID(mode, jid);
         } else {
             record.dataBase1Mode("chat", jid, "", "", "", "0", "0", "0");
         }

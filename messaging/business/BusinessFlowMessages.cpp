@@ -126,7 +126,7 @@ void BusinessFlowMessages::receiveTDExpand1002Message(
     Incoming in = begin(*engine, message, mode, roomJid, phoneJid);
     if (state == "3" || state == "4") {
         // The process is over: nothing of it stays unread.
-        engine->clearTDBadgeNumAndUnLookValue(in.key, std::nullopt);
+        engine->clearTDBadgeNumAndUnLookValue(in.key, std::nullopt, mode);
         in.look = "0";
     } else {
         countUnread(*engine, message, in, mode, messageId,
@@ -161,7 +161,7 @@ void BusinessFlowMessages::receiveTDExpand1003Message(
     const std::string state = field(body, "state=");
     Incoming in = begin(*engine, message, mode, roomJid, phoneJid);
     if (state == "1") {
-        engine->clearTDBadgeNumAndUnLookValue(in.key, std::nullopt);
+        engine->clearTDBadgeNumAndUnLookValue(in.key, std::nullopt, mode);
         in.look = "0";
     } else {
         countUnread(*engine, message, in, mode, messageId, in.direction);

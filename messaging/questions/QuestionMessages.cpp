@@ -320,7 +320,8 @@ void QuestionMessages::TDReceiveTextMessage(const Stanza& message, const std::st
         db->TDSetFirstExpertByRoomJID(in.conversation, chiefExpert);
     if (state == "3" || state == "5") {
         // The question is answered or closed: nothing of it stays unread.
-        engine->clearTDBadgeNumAndUnLookValue(in.conversation, in.bizid);
+        engine->clearTDBadgeNumAndUnLookValue(in.conversation, in.bizid,
+                                              std::string(kinds::kModeRoom));
         in.look = "0";
     } else {
         countUnread(*engine, message, in);

@@ -48,7 +48,7 @@ void deleteRoomAndHistory(XMPPDelegate& engine, RoomServices& services, const st
     store->deleteAllIDByRoomJid(room);
     for (const auto& message : store->getAllInfoByMode(mode, room))
         services.deleteMessageFiles(message);
-    if (const int unread = countOf(store->GetOneListInfoByJID(room).mLook); unread > 0)
+    if (const int unread = countOf(store->GetOneListInfoByModeAndJID(mode, room).mLook); unread > 0)
         engine.services().changeBadgeMode("reduce", unread, room);
     store->deleteContentByMode(mode, room);
     engine.postNotificationName("ListNewMessage");

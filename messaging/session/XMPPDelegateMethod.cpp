@@ -476,7 +476,7 @@ std::string XMPPDelegateMethod::setBadgeNumAndGetLookValue(const std::string& ke
         if (later)
             services.setLastReadMsgDate(date, key);
         if (const auto store = engine.store()) {
-            const auto look = lookOf(store->GetOneListInfoByJID(key).mLook);
+            const auto look = lookOf(store->GetOneListInfoByModeAndJID(mode, key).mLook);
             if (look > 0) {
                 services.changeBadgeMode("reduce", static_cast<int>(look), key);
                 store->updateMEssageListForPhoneIdLook(mode, key, "0");
@@ -532,13 +532,14 @@ std::string XMPPDelegateMethod::setTDBadgeNumAndGetLookValue(const std::string& 
 }
 
 void XMPPDelegateMethod::clearTDBadgeNumAndUnLookValue(const std::string& jid,
-                                                       const std::optional<std::string>& queId) {
+                                                       const std::optional<std::string>& queId,
+                                                       const std::string& mode) {
     auto& engine = self();
     const auto store = engine.store();
     if (!store)
         return;
-    const MessageInfo row =
-        queId ? store->GetOneListInfoByJID(jid, *queId) : store->GetOneListInfoByJID(jid);
+    const MessageInfo row = queId ? store->GetOneListInfoByJID(jid, *queId)
+                                  : store->GetOneListInfoByModeAndJID(mode, jid);
     const auto look = lookOf(row.mLook);
     if (look <= 0)
         return;
@@ -546,7 +547,7 @@ void XMPPDelegateMethod::clearTDBadgeNumAndUnLookValue(const std::string& jid,
     if (queId) {
         store->TDUpdateMEssageListForPhoneId(jid, *queId, "0");
     } else {
-        store->updateMEssageListForPhoneIdLook(row.mMode.value_or("room"), jid, "0");
+        store->updateMEssageListForPhoneIdLook(mode, jid, "0");
     }
 }
 

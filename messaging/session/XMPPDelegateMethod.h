@@ -87,8 +87,11 @@ class XMPPDelegateMethod : public XMPPDelegateCategory<XMPPDelegateMethod> {
                                            const std::string& fromSide, const std::string& mode);
     std::string setTDBadgeNumAndGetLookValue(const std::string& jid, const std::string& date,
                                              const std::string& queId, const std::string& fromSide);
+    // Clears the unread count of a question's row (`queId`), or else of
+    // the row of `mode`'s side of `jid`.
     void clearTDBadgeNumAndUnLookValue(const std::string& jid,
-                                       const std::optional<std::string>& queId);
+                                       const std::optional<std::string>& queId,
+                                       const std::string& mode);
 
     // --- Read state after sign-in ---
     void gotoQueryAllMessageStatus();

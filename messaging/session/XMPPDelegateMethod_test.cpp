@@ -279,6 +279,20 @@ TEST_F(MethodTest, UnreadCounting) {
     EXPECT_EQ(rig.services().badges().back(), (Badge{"reduce", 3, "room3"}));
     EXPECT_EQ(rig.store().GetOneListInfoByJID("room3").mLook, "0");
     EXPECT_EQ(rig.services().lastRead("room3"), "2026-01-05 12:00:00");
+    // A room may bear a colleague's number: the user's own message there
+    // clears the room's row by the room's count, and leaves the chat's.
+    const std::string shared = "13900000005";
+    ASSERT_EQ(rig.store().insertMessageListandMode(std::string("room"), shared, "周会", "a",
+                                                   "2026-01-05 09:00:00", "4", "1", "2"),
+              0);
+    ASSERT_EQ(rig.store().insertMessageListandMode(std::string("chat"), shared, shared, "b",
+                                                   "2026-01-05 09:00:01", "2", "1", "0"),
+              0);
+    EXPECT_EQ(engine.setBadgeNumAndGetLookValue(shared, "2026-01-05 12:00:00", "m", "1", "room"),
+              "0");
+    EXPECT_EQ(rig.services().badges().back(), (Badge{"reduce", 4, shared}));
+    EXPECT_EQ(rig.store().GetOneListInfoByModeAndJID(std::string("room"), shared).mLook, "0");
+    EXPECT_EQ(rig.store().GetOneListInfoByModeAndJID(std::string("chat"), shared).mLook, "2");
 
     // Question conversations count by JID and question id.
     EXPECT_EQ(engine.setTDBadgeNumAndGetLookValue("q_room", "", "77", "2"), "1");

@@ -143,14 +143,21 @@ void SystemMessages::receiveConversationReadState(const Stanza&, const std::stri
     const auto store = engine->store();
     if (!store)
         return;
-    const MessageInfo row = store->GetOneQueListInfoByJID(jid);
+    // The relation names its side ("chat#<peer>", "groupchat#<room>"): a
+    // room and a chat may share the JID. Another kind reads whichever row
+    // the JID has.
+    const std::string_view side = std::string_view(relation).substr(0, hash);
+    const MessageInfo row = side == "chat"        ? store->GetOneQueListInfoByModeAndJID(kChat, jid)
+                            : side == "groupchat" ? store->GetOneQueListInfoByModeAndJID(kRoom, jid)
+                                                  : store->GetOneQueListInfoByJID(jid);
     const int unread = countOf(row.mLook);
     if (unread < 1)
         return;
     engine->services().changeBadgeMode("reduce", unread, jid);
     // The row whose count was read, not another of the same JID.
     store->updateMEssageListForPhoneIdLook(row.mMode, jid, std::string("0"));
-    engine->postNotificationListNewMessageByObject(Json::array({kChat, jid}));
+    engine->postNotificationListNewMessageByObject(
+        Json::array({row.mMode == kRoom ? kRoom : kChat, jid}));
 }
 
 void SystemMessages::receiveReduceBadgeMessage(const std::map<std::string, std::string>& record) {

@@ -125,6 +125,39 @@ TEST_F(SystemMessagesTest, AReadStateLowersTheBadgesOfTheConversation) {
     EXPECT_EQ(t.rig.services().badges().size(), badges.size());
 }
 
+// A room may bear a colleague's number as its name: the read state of the
+// chat lowers the chat's row alone, and the room's the room's.
+TEST_F(SystemMessagesTest, AReadStateLowersOnlyItsOwnSideOfASharedJid) {
+    struct Case {
+        const char* relation;
+        const char* read;  // the side that is lowered
+        const char* kept;
+        int unread;
+    };
+    for (const Case& c :
+         {Case{"chat#", "chat", "room", 3}, Case{"groupchat#", "room", "chat", 5}}) {
+        t.store().clearTable1();
+        ASSERT_EQ(t.store().insertMessageListandMode(std::string("chat"), kPeer, kPeer, "hi",
+                                                     "2026-01-05 10:00:00", "3", "1", "0"),
+                  0);
+        ASSERT_EQ(t.store().insertMessageListandMode(std::string("room"), kPeer, "周会", "hello",
+                                                     "2026-01-05 10:01:00", "5", "1", "2"),
+                  0);
+        const std::size_t before = t.rig.services().badges().size();
+        t.rig.receive(chat(kSystem900, std::string("rs-") + c.read,
+                           std::string("|||type=23|||relation_id=") + c.relation + kPeer));
+        EXPECT_EQ(t.store().GetOneListInfoByModeAndJID(std::string(c.read), kPeer).mLook, "0")
+            << c.relation;
+        EXPECT_EQ(t.store().GetOneListInfoByModeAndJID(std::string(c.kept), kPeer).mLook,
+                  c.unread == 3 ? "5" : "3")
+            << c.relation;
+        const auto badges = t.rig.services().badges();
+        ASSERT_EQ(badges.size(), before + 1) << c.relation;
+        EXPECT_EQ(badges.back(),
+                  (messaging::testing::FakeEngineServices::Badge{"reduce", c.unread, kPeer}));
+    }
+}
+
 TEST_F(SystemMessagesTest, AReadStateRecordMovesOnlyTheUsersOwnLaterReads) {
     t.services->times = {{"1000", "2026-01-05 10:00:00"}, {"2000", "2026-01-05 11:00:00"}};
     auto record = [](std::string op, std::string relation, std::string time) {

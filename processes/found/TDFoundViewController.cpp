@@ -566,7 +566,7 @@ void TDFoundViewController::updateItemBadges() {
         return;
     for (std::size_t i = 0; i < items_.size() && i < itemAry_.size(); ++i) {
         const std::string room = foundation::jsonMemberTextOr(itemAry_[i], "GROUP_ID", "");
-        const MessageInfo row = messages->GetOneQueListInfoByJID(room);
+        const MessageInfo row = messages->GetOneQueListInfoByModeAndJID(std::string("room"), room);
         const std::string look = row.mLook.value_or("0");
         itemAry_[i]["LOOK"] = look;
         items_[i]->setBadgeViewNum(std::atoll(look.c_str()));

@@ -674,7 +674,9 @@ void TDShortProStatusViewController::reloadMsgInfoAndUnLook() {
     auto db = store();
     std::int64_t look = 0;
     if (db && !room.empty())
-        look = std::atoll(db->GetOneQueListInfoByJID(room).mLook.value_or("0").c_str());
+        look = std::atoll(db->GetOneQueListInfoByModeAndJID(std::string("room"), room)
+                              .mLook.value_or("0")
+                              .c_str());
     detailRightView_->setBadegeNum(look);
 }
 
@@ -683,7 +685,7 @@ void TDShortProStatusViewController::resetSelfMsgUnLook() {
     auto db = store();
     if (room.empty() || !db)
         return;
-    const MessageInfo row = db->GetOneQueListInfoByJID(room);
+    const MessageInfo row = db->GetOneQueListInfoByModeAndJID(std::string("room"), room);
     const std::int64_t n = std::atoll(row.mLook.value_or("0").c_str());
     if (n <= 0)
         return;

@@ -594,7 +594,8 @@ void TDQuestionDetailViewController::reloadMsgInfoAndUnLook() {
     auto db = store();
     std::int64_t unread = 0;
     if (!room.empty() && db)
-        unread = chatparts::integerValue(db->GetOneQueListInfoByJID(room).mLook);
+        unread = chatparts::integerValue(
+            db->GetOneQueListInfoByModeAndJID(std::string("room"), room).mLook);
     badgeLabel_->setText(unread > 99 ? "99+" : std::to_string(unread));
     badgeLabel_->setHidden(unread <= 0);
 }

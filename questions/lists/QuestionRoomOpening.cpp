@@ -51,7 +51,7 @@ IMChatOpening askedQuestionChatOpening(MySingleton& app, const AskOutcome& outco
 
 void markRoomRead(MySingleton& app, IMDBAction& store, const std::string& jid,
                   const std::string& mode) {
-    const MessageInfo record = store.GetOneQueListInfoByJID(jid);
+    const MessageInfo record = store.GetOneQueListInfoByModeAndJID(mode, jid);
     const std::int64_t unread = chatparts::integerValue(record.mLook);
     if (unread <= 0)
         return;

@@ -74,7 +74,8 @@ void TDExpertListViewController::removeNotificationForTD() {
 
 void TDExpertListViewController::ListNewMessage(const Json& object) {
     const auto room = foundation::jsonText(foundation::jsonElement(object, 1));
-    if (!room || !foundation::jsonText(foundation::jsonElement(object, 0))) {
+    const auto mode = foundation::jsonText(foundation::jsonElement(object, 0));
+    if (!room || !mode) {
         contentUnCloseView().reloadTableView();
         contentCloseView().reloadTableView();
         return;
@@ -82,7 +83,8 @@ void TDExpertListViewController::ListNewMessage(const Json& object) {
     if (room->starts_with(kWorkRoomFamilyPreStr))
         return;  // question, short-process and project rooms have their own lists
     auto db = context().store();
-    const std::string style = db ? chatparts::textOf(db->GetOneQueListInfoByJID(*room).mStyle) : "";
+    const std::string style =
+        db ? chatparts::textOf(db->GetOneQueListInfoByModeAndJID(*mode, *room).mStyle) : "";
     if (style == "1003") {
         contentUnCloseView().refreshDataList();
         contentCloseView().refreshDataList();

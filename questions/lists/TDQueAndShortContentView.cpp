@@ -353,7 +353,8 @@ void TDQueAndShortContentView::dealWithByInfoList(std::vector<Json>& rows) {
 void TDQueAndShortContentView::mergeExpertGroupRow(Json& row) {
     auto db = store();
     const std::string jid = text(row, "GROUP_ID");
-    MessageInfo record = db ? db->GetOneQueListInfoByJID(jid) : MessageInfo{};
+    MessageInfo record =
+        db ? db->GetOneQueListInfoByModeAndJID(std::string("room"), jid) : MessageInfo{};
     record = repairRoomMessageInfo(std::move(record), jid);
     if (ids::RoomId::parse(jid).parts() < 4) {
         row["Look"] = "0";
@@ -588,7 +589,7 @@ void TDQueAndShortContentView::gotoIMInfoView(const std::string& jid, const std:
     if (hasPushedScreen())
         return;  // one chat over the list at a time
     auto db = store();
-    MessageInfo record = db ? db->GetOneQueListInfoByJID(jid) : MessageInfo{};
+    MessageInfo record = db ? db->GetOneQueListInfoByModeAndJID(defaultMode, jid) : MessageInfo{};
     // The store answers a missing conversation with kind "0".
     std::string mode = textOf(record.mMode);
     if (textOf(record.mStyle) == "0" || !db)

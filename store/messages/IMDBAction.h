@@ -151,8 +151,13 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     int updateMessageListMessage(const Text& message, const Text& style, const Text& jid,
                                  Database& db);
     // Never empty-handed: without a row, a "chat" record of the JID with
-    // Look, Style and Num "0".
+    // Look, Style and Num "0". A room and a chat may share a JID: this one
+    // answers whichever row it meets, so a caller that knows which side it
+    // means asks GetOneListInfoByModeAndJID.
     MessageInfo GetOneListInfoByJID(const std::string& jid);
+    // The row of `mode`'s side of `jid` ("room", or any other mode for the
+    // one-to-one side); without one, the same "chat" record as above.
+    MessageInfo GetOneListInfoByModeAndJID(const Text& mode, const std::string& jid);
     std::vector<std::string> getallRoomJidForTable1();
     std::vector<std::string> getallChatJidForTable1();
     std::vector<std::string> getallChatJidForTable1(Database& db);
@@ -509,6 +514,8 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     StringMap getShortProMessageList();
     StringMap getQueMessageList();
     MessageInfo GetOneQueListInfoByJID(const std::string& jid);
+    // The row of `mode`'s side, as GetOneListInfoByModeAndJID.
+    MessageInfo GetOneQueListInfoByModeAndJID(const Text& mode, const std::string& jid);
     Text GetOneQueIdInfoByJID(const std::string& jid);
     // The newest message by insertion, with (true) or without question fields.
     std::optional<MessageInfo> getTopMessageOrderByIdPhoneId(const std::string& jid,

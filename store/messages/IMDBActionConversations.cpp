@@ -344,6 +344,20 @@ MessageInfo IMDBAction::GetOneListInfoByJID(const std::string& jid) {
     return info;
 }
 
+MessageInfo IMDBAction::GetOneListInfoByModeAndJID(const Text& mode, const std::string& jid) {
+    MessageInfo info;
+    dbQueue_->inDatabase([&](Database& db) {
+        db.forEachRow(
+            listRowSql(imdb::sql(imdb::kListSelect, "where "), mode), {jid}, [&](const Row& row) {
+                info.dataBase1Mode(row.string(1), row.string(2), row.string(3), row.string(4),
+                                   row.string(5), row.string(6), row.string(7), row.string(8));
+            });
+    });
+    if (info.mStyle == "0")
+        info.dataBase1Mode("chat", jid, "", "", "", "0", "0", "0");
+    return info;
+}
+
 std::vector<std::string> IMDBAction::getallRoomJidForTable1() {
     std::vector<std::string> jids;
     dbQueue_->inDatabase([&](Database& db) {

@@ -160,6 +160,17 @@ TEST_F(Conversations, EachSideOfASharedJidKeepsItsOwnUnreadNumberAndDate) {
         EXPECT_EQ(row(c.mode), "0|9|" + dateAt(7)) << c.mode;
         EXPECT_EQ(row(c.other), untouched) << c.mode;
         EXPECT_EQ(count("select count(*) from Message_List_Table"), 2);
+        // Each side reads back its own row, whichever the table meets first.
+        for (const std::string side : {c.mode, c.other}) {
+            for (const MessageInfo& read : {store->GetOneListInfoByModeAndJID(side, node),
+                                            store->GetOneQueListInfoByModeAndJID(side, node)}) {
+                EXPECT_EQ(read.mMode, side) << c.mode;
+                EXPECT_EQ(read.mLook.value_or("") + "|" + read.mNum.value_or("") + "|" +
+                              read.mDate.value_or(""),
+                          row(side))
+                    << c.mode << " read as " << side;
+            }
+        }
     }
     // The room's row was read; the chat's still holds 2 unread.
     ASSERT_EQ(storeRoom(node, "13900000002", "r1", dateAt(8), "1"), 0);
@@ -170,6 +181,13 @@ TEST_F(Conversations, EachSideOfASharedJidKeepsItsOwnUnreadNumberAndDate) {
               "3");
     EXPECT_EQ(text("select Look from Message_List_Table where JID='" + node + "' and Mode='room'"),
               "1");
+    // A side without a row answers the empty one-to-one record, never the
+    // other side's row.
+    exec("delete from Message_List_Table where Mode='chat';");
+    const MessageInfo none = store->GetOneListInfoByModeAndJID(std::string("chat"), node);
+    EXPECT_EQ(none.mStyle, "0");
+    EXPECT_EQ(none.mLook, "0");
+    EXPECT_EQ(store->GetOneListInfoByModeAndJID(std::string("room"), node).mLook, "1");
 }
 
 TEST_F(Conversations, RoomMessageTakesSubjectAndMemberCountAndRecordsMentions) {

@@ -184,6 +184,10 @@ MessageInfo IMDBAction::GetOneQueListInfoByJID(const std::string& jid) {
     return info;
 }
 
+MessageInfo IMDBAction::GetOneQueListInfoByModeAndJID(const Text& mode, const std::string& jid) {
+    return GetOneListInfoByModeAndJID(mode, jid);
+}
+
 IMDBAction::Text IMDBAction::GetOneQueIdInfoByJID(const std::string& jid) {
     Text queId;
     dbQueue_->inDatabase([&](Database& db) {

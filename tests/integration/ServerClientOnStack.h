@@ -58,7 +58,9 @@ inline bool signInToServers(JsonRpcMethods& server, const std::string& user) {
     return false;
 }
 
-// Asks for `user`'s business token; the flag turns true once one came.
+// Asks for `user`'s business token; the flag turns true once one came. The
+// token service gives one only to the account signed in on the client's
+// connection: sign `user` in with the client first, as the app does.
 inline std::shared_ptr<bool> requestToken(JsonRpcMethods& server, const std::string& user) {
     auto received = std::make_shared<bool>(false);
     server.TDJsonGetTokenByUserId(user, [received](const std::optional<std::string>& token,

@@ -21,8 +21,12 @@ bool sameText(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+const Account* signedInCaller(const Accounts& accounts, std::string_view caller) {
+    return caller.empty() ? nullptr : accounts.findByMobile(caller);
+}
+
 const Account* signedInCaller(const Accounts& accounts, const RpcCall& call) {
-    return call.caller.empty() ? nullptr : accounts.findByMobile(call.caller);
+    return signedInCaller(accounts, call.caller);
 }
 
 bool namesAccount(const ServerContext& context, const Accounts& accounts, std::string_view name,
@@ -39,21 +43,31 @@ bool namesAccount(const ServerContext& context, const Accounts& accounts, std::s
     return accounts.findByLoginName(node) == &account;
 }
 
-Acting signedInOnly(const ServerContext& context, const RpcCall& call, std::string_view status) {
+Acting signedInOnly(const ServerContext& context, std::string_view caller,
+                    std::string_view status) {
     Acting acting;
     acting.accounts = context.accounts.snapshot();
-    acting.account = signedInCaller(*acting.accounts, call);
+    acting.account = signedInCaller(*acting.accounts, caller);
     if (!acting.account)
         acting.refusal = rpcReply(status, std::string(kNotSignedIn));
     return acting;
 }
 
+Acting signedInOnly(const ServerContext& context, const RpcCall& call, std::string_view status) {
+    return signedInOnly(context, call.caller, status);
+}
+
 Acting actingCaller(const ServerContext& context, const RpcCall& call, std::string_view field,
                     std::string_view status) {
-    Acting acting = signedInOnly(context, call, status);
+    return actingCaller(context, call.caller, call.params, field, status);
+}
+
+Acting actingCaller(const ServerContext& context, std::string_view caller, const Json& body,
+                    std::string_view field, std::string_view status) {
+    Acting acting = signedInOnly(context, caller, status);
     if (!acting)
         return acting;
-    const std::string named = textField(call.params, field);
+    const std::string named = textField(body, field);
     if (!named.empty() && !namesAccount(context, *acting.accounts, named, *acting.account)) {
         acting.account = nullptr;
         acting.refusal = rpcReply(status, std::string(field) + std::string(kNotTheCaller));

@@ -19,7 +19,9 @@ namespace devserver {
 inline constexpr std::string_view kNotSignedIn = "用户未登录";
 inline constexpr std::string_view kNotTheCaller = "不是登录的用户";
 
-// The account signed in on the call's connection, or none.
+// The account signed in on the call's connection, or none. `caller` is
+// the mobile its session cookie names, empty without one.
+const Account* signedInCaller(const Accounts& accounts, std::string_view caller);
 const Account* signedInCaller(const Accounts& accounts, const RpcCall& call);
 
 // Whether `name` (a number with or without its dialling code, a login name,
@@ -41,9 +43,13 @@ struct Acting {
 // without a caller, "<field>" kNotTheCaller for a name of someone else.
 Acting actingCaller(const ServerContext& context, const RpcCall& call, std::string_view field,
                     std::string_view status);
+// The same for a call of the REST frame, whose body is `body`.
+Acting actingCaller(const ServerContext& context, std::string_view caller,
+                    const foundation::Json& body, std::string_view field, std::string_view status);
 
 // The signed-in caller, whoever the body names (a query about another
 // person), or a refusal of status `status` without one.
 Acting signedInOnly(const ServerContext& context, const RpcCall& call, std::string_view status);
+Acting signedInOnly(const ServerContext& context, std::string_view caller, std::string_view status);
 
 }  // namespace devserver

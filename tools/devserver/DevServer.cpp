@@ -295,18 +295,20 @@ void DevServer::installRoutes() {
         replyJson(response, 413, rpcReply(kStatusMalformed, "请求内容过大"));
         return true;
     };
-    auto rpcRoute = [this, &ctx](Endpoint endpoint, bool methodInPath) {
-        return [this, &ctx, endpoint, methodInPath](const httplib::Request& request,
-                                                    httplib::Response& response,
-                                                    const std::string& body) {
+    // The account signed in on a request's connection: what its session
+    // cookie names, never a name in the body.
+    auto callerOf = [&ctx](const httplib::Request& request) {
+        return ctx.users
+            .callerOfSession(cookieValue(request.get_header_value("Cookie"), kCallerCookie))
+            .value_or(std::string());
+    };
+    auto rpcRoute = [this, &ctx, callerOf](Endpoint endpoint, bool methodInPath) {
+        return [this, &ctx, callerOf, endpoint, methodInPath](const httplib::Request& request,
+                                                              httplib::Response& response,
+                                                              const std::string& body) {
             std::string pathMethod =
                 methodInPath ? request.matches[request.matches.size() - 1].str() : std::string();
-            // The account signed in on this connection: what its session
-            // cookie names, never a name in the body.
-            const std::string caller =
-                ctx.users
-                    .callerOfSession(cookieValue(request.get_header_value("Cookie"), kCallerCookie))
-                    .value_or(std::string());
+            const std::string caller = callerOf(request);
             auto outcome = rpc_->dispatch(endpoint, pathMethod, body, ctx.config.appKeys,
                                           ctx.jsonLimits(), caller);
             if (!outcome.signedIn.empty()) {
@@ -348,23 +350,25 @@ void DevServer::installRoutes() {
               }));
 
     http.Post(R"(/throwbill/CXF/rest/([A-Za-z0-9_]+)/([A-Za-z0-9_]+))",
-              guarded([this, &ctx, bodyTooLarge](const httplib::Request& request,
-                                                 httplib::Response& response) {
+              guarded([this, &ctx, bodyTooLarge, callerOf](const httplib::Request& request,
+                                                           httplib::Response& response) {
                   if (bodyTooLarge(request, response))
                       return;
                   auto outcome = rest_->dispatch(request.matches[1].str(), request.matches[2].str(),
-                                                 request.body, ctx.tokens, ctx.jsonLimits());
+                                                 request.body, ctx.tokens, ctx.jsonLimits(),
+                                                 callerOf(request));
                   replyJson(response, outcome.httpStatus, outcome.reply);
               }));
 
     // The community forum: the same REST frame on its own path.
     http.Post(R"(/voktForum/CXF/rest/(knowledgeCommunity)/([A-Za-z0-9_]+))",
-              guarded([this, &ctx, bodyTooLarge](const httplib::Request& request,
-                                                 httplib::Response& response) {
+              guarded([this, &ctx, bodyTooLarge, callerOf](const httplib::Request& request,
+                                                           httplib::Response& response) {
                   if (bodyTooLarge(request, response))
                       return;
                   auto outcome = rest_->dispatch(request.matches[1].str(), request.matches[2].str(),
-                                                 request.body, ctx.tokens, ctx.jsonLimits());
+                                                 request.body, ctx.tokens, ctx.jsonLimits(),
+                                                 callerOf(request));
                   replyJson(response, outcome.httpStatus, outcome.reply);
               }));
 

@@ -237,7 +237,10 @@ class DevServerTest : public ::testing::Test {
     }
     void signOut() { session_.clear(); }
 
+    // Signs `phone` in, as the app does before it asks for its token, and
+    // answers the token; the later posts carry that session.
     std::string token(const std::string& phone) {
+        signInAs(phone);
         Reply reply = post("/throwbill/CXF/rest/tokenservice/qrytoken",
                            Json{{"phone_no", phone}, {"user_id", phone}, {"type", "3"}});
         EXPECT_EQ(reply.json["status"], "0") << reply.body;
@@ -377,6 +380,7 @@ TEST_F(DevServerTest, CallsActOnlyForTheAccountSignedInOnTheConnection) {
         std::string own;    // the caller's name as the app writes it
         Json params;
         bool othersAllowed = false;  // a query of anyone's card
+        bool rest = false;           // a flat body of the REST frame at `path`
     };
     const Case cases[] = {
         {common, "m1_contact_nickname_upd", "username", "0086" + alice, {{"nickname", "张伟"}}},
@@ -415,13 +419,23 @@ TEST_F(DevServerTest, CallsActOnlyForTheAccountSignedInOnTheConnection) {
         {common, "m1_contact_label_batchquery", "meblist", "", {{"meblist", {bob}}}, true},
         {servlet, "m1_chatroom_members_query", "roomJID", "r1@conference.kovara.local",
          Json::object(), true},
+        // A business token acts for its number on every token-protected call.
+        {"/throwbill/CXF/rest/tokenservice/qrytoken",
+         "qrytoken",
+         "phone_no",
+         alice,
+         {{"user_id", alice}, {"type", "3"}},
+         false,
+         true},
     };
     auto send = [&](const Case& c, const std::string& name) {
-        Json body = envelope(c.method, c.params);
+        Json body = c.rest ? c.params : envelope(c.method, c.params);
         if (!c.field.empty() && !name.empty() && c.field != "meblist")
             body[c.field] = name;
         if (c.method == "m1_contact_updatePwd")
             body["sessionId"] = sessionId_;
+        if (c.rest)
+            return post(c.path, body);
         const bool module = c.path.back() == '/';
         return post(module ? c.path + c.method + "/v1.0" : c.path, body);
     };
@@ -438,7 +452,8 @@ TEST_F(DevServerTest, CallsActOnlyForTheAccountSignedInOnTheConnection) {
 
         // Another's name: refused unless the call only reads a public card.
         if (c.field != "meblist" && c.field != "roomJID") {
-            Reply other = send(c, c.othersAllowed ? bob : bob + "@kovara.local");
+            // The REST frame's phone_no is a bare number.
+            Reply other = send(c, c.othersAllowed || c.rest ? bob : bob + "@kovara.local");
             if (c.othersAllowed) {
                 // Answered as the card stands (Bob has no photo, say).
                 EXPECT_NE(other.json.value("desc", ""), c.field + "不是登录的用户") << other.body;
@@ -446,6 +461,7 @@ TEST_F(DevServerTest, CallsActOnlyForTheAccountSignedInOnTheConnection) {
             } else {
                 EXPECT_NE(other.json["status"], "0") << other.body;
                 EXPECT_EQ(other.json["desc"], c.field + "不是登录的用户") << other.body;
+                EXPECT_FALSE(other.json.contains("token")) << other.body;
             }
         }
 
@@ -622,6 +638,7 @@ TEST_F(DevServerTest, TokenRefusedExpiredAndRenewed) {
 }
 
 TEST_F(DevServerTest, TokenOfAnUnknownNumberIsRefused) {
+    signInAs(kAlice);
     Reply reply = post("/throwbill/CXF/rest/tokenservice/qrytoken",
                        Json{{"phone_no", "13999999999"}, {"user_id", "13999999999"}});
     EXPECT_EQ(reply.json["status"], "1");

@@ -14,7 +14,8 @@ void RestTable::add(std::string service, std::string method, Token token, RestHa
 
 RestOutcome RestTable::dispatch(std::string_view service, std::string_view method,
                                 std::string_view body, const TokenService& tokens,
-                                const foundation::JsonLimits& limits) const {
+                                const foundation::JsonLimits& limits,
+                                std::string_view caller) const {
     auto it = entries_.find(std::pair{std::string(service), std::string(method)});
     if (it == entries_.end()) {
         return {404, rpcReply(kStatusUnknownMethod, "未知的服务方法 " + std::string(service) +
@@ -38,7 +39,8 @@ RestOutcome RestTable::dispatch(std::string_view service, std::string_view metho
                 return {200, rpcReply(kStatusTokenRefused, "令牌不属于该用户")};
         }
     }
-    RestCall call{std::string(service), std::string(method), std::move(request).value()};
+    RestCall call{std::string(service), std::string(method), std::move(request).value(),
+                  std::string(caller)};
     return {200, it->second.handler(call)};
 }
 

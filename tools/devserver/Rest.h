@@ -24,6 +24,9 @@ struct RestCall {
     std::string service;
     std::string method;
     foundation::Json body;
+    // The mobile of the account whose session cookie came with the call;
+    // empty without one.
+    std::string caller;
 };
 
 using RestHandler = std::function<foundation::Json(const RestCall&)>;
@@ -44,7 +47,8 @@ class RestTable {
     const std::vector<std::string>& duplicates() const { return duplicates_; }
 
     RestOutcome dispatch(std::string_view service, std::string_view method, std::string_view body,
-                         const TokenService& tokens, const foundation::JsonLimits& limits) const;
+                         const TokenService& tokens, const foundation::JsonLimits& limits,
+                         std::string_view caller = {}) const;
 
   private:
     struct Entry {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/devserver/Caller.h"
 #include "tools/devserver/Methods.h"
 #include "tools/devserver/WireText.h"
 
@@ -11,20 +12,21 @@ using foundation::Json;
 
 void addStaffRestMethods(RestTable& table, ServerContext& context) {
     // Asked right after sign-in and whenever a call met "0013". Any other
-    // status leaves the client's token as it was.
-    table.add("tokenservice", "qrytoken", RestTable::Token::kNone,
-              [&context](const RestCall& call) {
-                  std::string phone = textField(call.body, "phone_no");
-                  if (!context.accounts.snapshot()->findByMobile(phone)) {
-                      return rpcReply("1", "该手机号码尚未注册");
-                  }
-                  auto token = context.tokens.issue(phone);
-                  if (!token)
-                      return rpcReply("1", token.status().message());
-                  Json reply = rpcReply("0", "成功");
-                  reply["token"] = *token;
-                  return reply;
-              });
+    // status leaves the client's token as it was. A token lets every
+    // business call act for its number, so it goes only to the account
+    // signed in on the connection, never to whoever names a number.
+    table.add(
+        "tokenservice", "qrytoken", RestTable::Token::kNone, [&context](const RestCall& call) {
+            const Acting caller = actingCaller(context, call.caller, call.body, "phone_no", "1");
+            if (!caller)
+                return caller.refusal;
+            auto token = context.tokens.issue(caller.account->mobile);
+            if (!token)
+                return rpcReply("1", token.status().message());
+            Json reply = rpcReply("0", "成功");
+            reply["token"] = *token;
+            return reply;
+        });
 
     // The person card of `user_id`; the start path asks for the user's own.
     table.add("staffservice", "qrystaffroles", RestTable::Token::kRequired,

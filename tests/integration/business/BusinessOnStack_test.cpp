@@ -122,6 +122,8 @@ class BusinessOnStack : public ::testing::Test {
         app().setServerClient(server);
         app().setUserMobile(kRaiser);
         app().setUserPrompts(prompts);
+        const auto signedInToServers = signInWithClient(*server, kRaiser);
+        ASSERT_TRUE(pumpUntil([&] { return *signedInToServers; }));
         const auto signedIn = requestToken(*server, kRaiser);
         ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
         business = business::BusinessServer::jsonRpc(server);

@@ -42,6 +42,8 @@ TEST(ChatQuestionOnStack, TheQuestionDropsDownFromTheServerAndIsKept) {
     auto client = JsonRpcMethods::create(env.app(), serverOptionsOnStack(center));
     auto pump = [&](const std::function<bool()>& done) { return pumpUntil(ui, done, 0.1); };
 
+    const auto signedIn = signInWithClient(*client, kUser);
+    ASSERT_TRUE(pump([&] { return *signedIn; }));
     const auto gotToken = requestToken(*client, kUser);
     ASSERT_TRUE(pump([&] { return *gotToken; }));
     std::string questionId;

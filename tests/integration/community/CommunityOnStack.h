@@ -13,14 +13,15 @@
 #include "app/MySingleton.h"
 #include "app/services/UserPrompts.h"
 #include "community/detail/TDChatDetailViewController.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TemporaryDirectory.h"
-#include "shell/VeskoMain.h"
-#include "tests/integration/SignInOnStack.h"
-#include "platform/foundation/Json.h"
 #include "platform/ui/NavigationController.h"
 #include "processes/found/TDFoundViewController.h"
 #include "shell/AppDelegate.h"
+#include "shell/VeskoMain.h"
+#include "tests/integration/BusinessToken.h"
+#include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StackFixture.h"
 
 namespace integration {
@@ -38,10 +39,10 @@ inline foundation::Json post(const std::string& path, const foundation::Json& bo
 }
 
 // A forum call as another phone makes it.
-inline foundation::Json forum(const std::string& phone, const std::string& method, foundation::Json body) {
-    const foundation::Json token = post("/throwbill/CXF/rest/tokenservice/qrytoken", {{"phone_no", phone}});
+inline foundation::Json forum(const std::string& phone, const std::string& method,
+                              foundation::Json body) {
     body["phone_no"] = phone;
-    body["token"] = token.value("token", "");
+    body["token"] = businessToken(phone);
     return post("/voktForum/CXF/rest/knowledgeCommunity/" + method, body);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/http/HttpClient.h"
+#include "tests/integration/BusinessToken.h"
 #include "tests/integration/StackFixture.h"
 
 namespace {
@@ -98,10 +99,17 @@ TEST_F(DevserverHttp, UploadedFileComesBackWholeAndResumed) {
 }
 
 TEST_F(DevserverHttp, ExpiredTokenAnswers0013UntilRenewed) {
-    const std::string phone = integration::stack().accounts.at(1).username;
-    const Json first = postJson("throwbill/CXF/rest/tokenservice/qrytoken", {{"phone_no", phone}});
-    const std::string token = first.value("token", "");
-    ASSERT_FALSE(token.empty()) << first.dump();
+    const integration::StackAccount& account = integration::stack().accounts.at(1);
+    const std::string phone = account.username;
+    // The token goes to the account signed in on the connection alone.
+    EXPECT_EQ(integration::businessTokenOn(*integration::newConnection(), phone), "");
+    const auto connection = integration::newConnection();
+    const Json signedIn = integration::rpcOn(
+        *connection, "httpserver/auth/apis/m1_contact_voktlogin/v1.0", "m1_contact_voktlogin",
+        {{"username", phone}, {"password", account.password}});
+    ASSERT_EQ(signedIn.value("status", ""), "0") << signedIn.dump();
+    const std::string token = integration::businessTokenOn(*connection, phone);
+    ASSERT_FALSE(token.empty());
 
     const Json query = {{"token", token}, {"phone_no", phone}, {"user_id", phone}};
     EXPECT_EQ(postJson("throwbill/CXF/rest/staffservice/qrystaffroles", query).value("status", ""),
@@ -113,8 +121,7 @@ TEST_F(DevserverHttp, ExpiredTokenAnswers0013UntilRenewed) {
     EXPECT_EQ(postJson("throwbill/CXF/rest/staffservice/qrystaffroles", query).value("status", ""),
               "0013");
 
-    const Json renewed = postJson("throwbill/CXF/rest/tokenservice/qrytoken", {{"phone_no", phone}});
-    const std::string fresh = renewed.value("token", "");
+    const std::string fresh = integration::businessTokenOn(*connection, phone);
     ASSERT_FALSE(fresh.empty());
     EXPECT_NE(fresh, token);
     Json again = query;

@@ -169,10 +169,10 @@ TEST(ExpertRoomTest, TwoTickedExpertsGetARoomTheyJoinAndHear) {
     auto options = serverOptionsOnStack(center);
     options.contactsStore = [] { return DBAction::instance(); };
     auto server = JsonRpcMethods::create(app, options);
-    const auto signedIn = requestToken(*server, kAsker);
-    ASSERT_TRUE(waitUntil([&] { return *signedIn; }));
     const auto signedInToServers = signInWithClient(*server, kAsker);
     ASSERT_TRUE(waitUntil([&] { return *signedInToServers; }));
+    const auto signedIn = requestToken(*server, kAsker);
+    ASSERT_TRUE(waitUntil([&] { return *signedIn; }));
 
     Terminal asker(kAsker, app, server), b(kExpertB, app, server), d(kExpertD, app, server);
     ASSERT_TRUE(asker.signIn() && b.signIn() && d.signIn());

@@ -147,10 +147,10 @@ class FindExpertOnStack : public ::testing::Test {
         options.contactsStore = [] { return DBAction::instance(); };
         server = JsonRpcMethods::create(app(), options);
         app().setServerClient(server);
-        const auto signedIn = requestToken(*server, kUser);
-        ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
         const auto signedInToServers = signInWithClient(*server, kUser);
         ASSERT_TRUE(pumpUntil([&] { return *signedInToServers; }));
+        const auto signedIn = requestToken(*server, kUser);
+        ASSERT_TRUE(pumpUntil([&] { return *signedIn; }));
 
         // The whole directory from the devserver into the encrypted store.
         store = contacts.openStore();

@@ -78,8 +78,10 @@ TEST(ProjectDirectoryTest, TheProjectPageShowsTheServersProjectsAndSearchesThem)
     foundation::NotificationCenter center;
     auto server = JsonRpcMethods::create(app, serverOptionsOnStack(center));
     app.setServerClient(server);
-    const auto signedIn = requestToken(*server, kUser);
     const auto pump = [&](const std::function<bool()>& done) { return pumpUntil(ui, done); };
+    const auto signedInToServers = signInWithClient(*server, kUser);
+    ASSERT_TRUE(pump([&] { return *signedInToServers; }));
+    const auto signedIn = requestToken(*server, kUser);
     ASSERT_TRUE(pump([&] { return *signedIn; }));
 
     auto store = contacts.openStore();

@@ -21,6 +21,7 @@
 #include "shell/VeskoMain.h"
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/BusinessToken.h"
 #include "tests/integration/SignInOnStack.h"
 #include "tests/integration/StartAgain.h"
 
@@ -45,8 +46,7 @@ Json postJson(const std::string& path, const Json& body) {
 
 // A business call as `phone`, with a fresh token.
 Json rest(const std::string& serviceAndMethod, Json body, const std::string& phone) {
-    body["token"] = postJson("throwbill/CXF/rest/tokenservice/qrytoken", {{"phone_no", phone}})
-                        .value("token", "");
+    body["token"] = businessToken(phone);
     body["phone_no"] = phone;
     body["user_id"] = phone;
     return postJson("throwbill/CXF/rest/" + serviceAndMethod, body);

@@ -176,10 +176,10 @@ class AskOnStack : public ::testing::Test {
         configuration.imServerHost = stack().xmppDomain;
         app.setConfiguration(configuration);
         server = JsonRpcMethods::create(app, serverOptionsOnStack(center));
-        const auto signedIn = requestToken(*server, kAsker);
-        ASSERT_TRUE(waitUntil([&] { return *signedIn; }));
         const auto signedInToServers = signInWithClient(*server, kAsker);
         ASSERT_TRUE(waitUntil([&] { return *signedInToServers; }));
+        const auto signedIn = requestToken(*server, kAsker);
+        ASSERT_TRUE(waitUntil([&] { return *signedIn; }));
         net::AFNetworkManager::Options options;
         options.addresses = net::ServiceAddresses::forSingleBase(stack().httpBase, stack().mucDomain);
         uploads = net::AFNetworkManager::create(app, options);

@@ -9,6 +9,7 @@
 #include "messaging/rooms/RoomOperations.h"
 #include "platform/http/HttpClient.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/BusinessToken.h"
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
@@ -29,9 +30,7 @@ inline foundation::Json postJson(const std::string& path, const foundation::Json
 // A business REST call ("<service>/<method>") as `phone`, with a fresh token.
 inline foundation::Json rest(const std::string& serviceAndMethod, foundation::Json body,
                              const std::string& phone) {
-    const foundation::Json token =
-        postJson("throwbill/CXF/rest/tokenservice/qrytoken", {{"phone_no", phone}});
-    body["token"] = token.value("token", "");
+    body["token"] = businessToken(phone);
     body["phone_no"] = phone;
     body["user_id"] = phone;
     return postJson("throwbill/CXF/rest/" + serviceAndMethod, body);

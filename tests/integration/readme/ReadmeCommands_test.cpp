@@ -21,6 +21,7 @@
 
 #include "platform/foundation/Json.h"
 #include "platform/http/HttpClient.h"
+#include "tests/integration/BusinessToken.h"
 #include "tests/integration/StackFixture.h"
 
 namespace integration {
@@ -128,10 +129,8 @@ Json post(const std::string& path, const std::string& body, const std::string& t
 // What the README says has happened before its lines: 13800000003 asked a
 // question, the app of 13800000001 registered for push.
 std::string askAQuestion() {
-    const Json token = post("throwbill/CXF/rest/tokenservice/qrytoken",
-                            Json{{"phone_no", "13800000003"}}.dump(), "application/json");
     const Json asked = post("throwbill/CXF/rest/questionservice/newquestion",
-                            Json{{"token", token.value("token", "")},
+                            Json{{"token", businessToken("13800000003")},
                                  {"phone_no", "13800000003"},
                                  {"user_id", "13800000003"},
                                  {"question_content", "打印机不能用"},

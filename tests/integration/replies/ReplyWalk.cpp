@@ -20,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "processes/found/TDFoundViewController.h"
 #include "shell/AppDelegate.h"
+#include "tests/integration/BusinessToken.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -115,14 +116,8 @@ std::string stackBase() {
     return b;
 }
 
-foundation::Json administratorCall(httplib::Client& client) {
-    auto token = client.Post("/throwbill/CXF/rest/tokenservice/qrytoken",
-                             foundation::Json{{"phone_no", kAdmin}}.dump(), "application/json");
-    const foundation::Json reply =
-        token ? foundation::Json::parse(token->body, nullptr, false) : foundation::Json();
-    return {{"phone_no", kAdmin},
-            {"user_id", kAdmin},
-            {"token", foundation::jsonMemberTextOr(reply, "token")}};
+foundation::Json administratorCall() {
+    return {{"phone_no", kAdmin}, {"user_id", kAdmin}, {"token", businessToken(kAdmin)}};
 }
 
 namespace {

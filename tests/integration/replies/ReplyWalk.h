@@ -46,9 +46,9 @@ const std::vector<Bend>& bends();
 std::string stackBase();
 
 // The body of an operator call signed by the administrator (`kAdmin`)
-// with a token fetched through `client`, as the administrator's app sends
-// it; add the call's own fields.
-foundation::Json administratorCall(httplib::Client& client);
+// with a token the administrator fetched signed in, as the administrator's
+// app sends it; add the call's own fields.
+foundation::Json administratorCall();
 
 // The devserver's control routes the walk needs.
 class Control {

@@ -173,7 +173,7 @@ void circleOrder(Walk& walk) {
 // one already decided stays as it is.
 void refuseAsLeader(const std::string& auditId) {
     httplib::Client client(stackBase());
-    Json body = administratorCall(client);
+    Json body = administratorCall();
     body["audit_type"] = "2";
     body["audit_id"] = auditId;
     body["pro_circle_id"] = "P1";

@@ -193,7 +193,7 @@ std::map<std::string, long> unreadRows() {
 // The project's room, from the operator's project list.
 std::string projectRoom() {
     httplib::Client client(stackBase());
-    const Json body = administratorCall(client);
+    const Json body = administratorCall();
     auto list = client.Post("/throwbill/CXF/rest/businessService/getProjectList", body.dump(),
                             "application/json");
     const Json reply = list ? Json::parse(list->body, nullptr, false) : Json();
