@@ -293,6 +293,9 @@ void BM_ArrivalIntoChatOf5000(benchmark::State& state) {
         benchmark::DoNotOptimize(cell);
     });
     state.counters["ratio"] = bare / app;
+    state.counters["app_us"] = app * 1e6 / state.iterations();
+    state.counters["bare_us"] = bare * 1e6 / state.iterations();
+    state.counters["storing_us"] = storing * 1e6 / state.iterations();
     state.counters["rows"] = chat->core().rows().size();
     window.reset();
     nav.reset();
