@@ -5,15 +5,18 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 namespace foundation {
 
 namespace {
 
-// A niceness of 10 gives the thread about a tenth of a core's time against
-// a thread of the default niceness on the same core.
-constexpr int kBackgroundNiceness = 10;
+// Ten steps of niceness below the thread's own give it about a tenth of a
+// core's time against a thread of its old niceness on the same core.
+constexpr int kNicenessSteps = 10;
+constexpr int kLowestNiceness = 19;
 
 // ioprio_set(2): the best-effort class at its lowest level (7), for the
 // calling thread. No header of the C library names these.
@@ -28,7 +31,11 @@ void becomeBackgroundThread(const char* name) {
     ::pthread_setname_np(::pthread_self(), std::string(name).substr(0, 15).c_str());
     const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
     // Failures leave the thread as it was: slower for the others, not wrong.
-    (void)::setpriority(PRIO_PROCESS, tid, kBackgroundNiceness);
+    errno = 0;
+    const int niceness = ::getpriority(PRIO_PROCESS, tid);
+    if (errno == 0)
+        (void)::setpriority(PRIO_PROCESS, tid,
+                            std::min(niceness + kNicenessSteps, kLowestNiceness));
     (void)::syscall(SYS_ioprio_set, kIoprioWhoProcess, static_cast<int>(tid),
                     (kIoprioClassBestEffort << kIoprioClassShift) | kIoprioLowestLevel);
 }

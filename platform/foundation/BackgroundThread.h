@@ -6,7 +6,8 @@
 namespace foundation {
 
 // Names the calling thread (15 characters at most show in the system's
-// tools) and lowers its CPU and I/O priority: it gets a core or the disk
+// tools) and lowers its CPU priority (ten steps of niceness below its own)
+// and its I/O priority (best effort, lowest level): it gets a core or the disk
 // when the main thread does not want them, and still goes on when the
 // machine is busy (a lower share, never none). Only the calling thread is
 // changed; threads it starts afterwards inherit it.
