@@ -48,6 +48,23 @@ store::Text addedLook(std::int64_t stored, const store::Text& look) {
     return std::to_string(stored + intValue(look));
 }
 
+// The list-row record the rows `sql` selects for `jid` fill, the last row
+// winning; without one (or with a row of style "0"), a "chat" record of the
+// JID with Look, Style and Num "0".
+MessageInfo readListRow(store::DatabaseQueue& queue, const std::string& sql,
+                        const std::string& jid) {
+    MessageInfo info;
+    queue.inDatabase([&](store::Database& db) {
+        db.forEachRow(sql, {jid}, [&](const Row& row) {
+            info.dataBase1Mode(row.string(1), row.string(2), row.string(3), row.string(4),
+                               row.string(5), row.string(6), row.string(7), row.string(8));
+        });
+    });
+    if (info.mStyle == "0")
+        info.dataBase1Mode("chat", jid, "", "", "", "0", "0", "0");
+    return info;
+}
+
 }  // namespace
 
 int IMDBAction::receivedIMToDBandMode(const Text& mode, const Text& roomJID, const Text& phoneJID,
@@ -332,30 +349,11 @@ int IMDBAction::updateMessageListMessage(const Text& message, const Text& style,
 }
 
 MessageInfo IMDBAction::GetOneListInfoByJID(const std::string& jid) {
-    MessageInfo info;
-    dbQueue_->inDatabase([&](Database& db) {
-        db.forEachRow(imdb::sql(imdb::kListSelect, "where JID=?;"), {jid}, [&](const Row& row) {
-            info.dataBase1Mode(row.string(1), row.string(2), row.string(3), row.string(4),
-                               row.string(5), row.string(6), row.string(7), row.string(8));
-        });
-    });
-    if (info.mStyle == "0")
-        info.dataBase1Mode("chat", jid, "", "", "", "0", "0", "0");
-    return info;
+    return readListRow(*dbQueue_, imdb::sql(imdb::kListSelect, "where JID=?;"), jid);
 }
 
 MessageInfo IMDBAction::GetOneListInfoByModeAndJID(const Text& mode, const std::string& jid) {
-    MessageInfo info;
-    dbQueue_->inDatabase([&](Database& db) {
-        db.forEachRow(
-            listRowSql(imdb::sql(imdb::kListSelect, "where "), mode), {jid}, [&](const Row& row) {
-                info.dataBase1Mode(row.string(1), row.string(2), row.string(3), row.string(4),
-                                   row.string(5), row.string(6), row.string(7), row.string(8));
-            });
-    });
-    if (info.mStyle == "0")
-        info.dataBase1Mode("chat", jid, "", "", "", "0", "0", "0");
-    return info;
+    return readListRow(*dbQueue_, listRowSql(imdb::sql(imdb::kListSelect, "where "), mode), jid);
 }
 
 std::vector<std::string> IMDBAction::getallRoomJidForTable1() {

@@ -172,16 +172,7 @@ IMDBAction::StringMap IMDBAction::getQueMessageList() {
 }
 
 MessageInfo IMDBAction::GetOneQueListInfoByJID(const std::string& jid) {
-    MessageInfo info;
-    dbQueue_->inDatabase([&](Database& db) {
-        db.forEachRow(imdb::sql(imdb::kListSelect, "where JID=?"), {jid}, [&](const Row& row) {
-            info.dataBase1Mode(row.string(1), row.string(2), row.string(3), row.string(4),
-                               row.string(5), row.string(6), row.string(7), row.string(8));
-        });
-    });
-    if (info.mStyle == "0")
-        info.dataBase1Mode("chat", jid, "", "", "", "0", "0", "0");
-    return info;
+    return GetOneListInfoByJID(jid);
 }
 
 MessageInfo IMDBAction::GetOneQueListInfoByModeAndJID(const Text& mode, const std::string& jid) {
@@ -357,8 +348,9 @@ foundation::Json IMDBAction::TDGetQuestionDicInfoByJID(const std::string& jid,
 }
 
 foundation::Json IMDBAction::TDGetShortProDicInfoByJID(const std::string& jid, const Text& style) {
-    return stateDict(*dbQueue_,
-                     "select TDstate,TDmessageBG,TDsubtype from Message_Business_Table where JID=? and "
-                     "Style=?;",
-                     {jid, style}, 0, 2);
+    return stateDict(
+        *dbQueue_,
+        "select TDstate,TDmessageBG,TDsubtype from Message_Business_Table where JID=? and "
+        "Style=?;",
+        {jid, style}, 0, 2);
 }
