@@ -28,7 +28,10 @@ namespace {
 using namespace std::chrono_literals;
 using foundation::Status;
 
-constexpr auto kWait = 10s;
+// A condition that holds ends the wait at once; the bound is for a machine
+// many times slower than a quiet one (a 10,000-item roster parsed under the
+// sanitizers at load 38 took longer than 10 s).
+constexpr auto kWait = 60s;
 using testing::FakeServer;
 
 // What the stream told its owner, recorded on the engine queue.

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 
 #include "platform/foundation/FileManager.h"
@@ -255,6 +256,11 @@ void DevServer::installRoutes() {
     // As the operator's servers do: a client's connection serves many
     // requests (a push long poll renews on it every 25 s), not five.
     http.set_keep_alive_max_count(1000);
+    // A pause of a few seconds inside a request's body is no reason to drop
+    // it: an upload from a busy phone (or a sanitizer build on a loaded
+    // machine) stalls that long, and the library's 5 s would cut it off.
+    http.set_read_timeout(std::chrono::seconds(60));
+    http.set_write_timeout(std::chrono::seconds(60));
 
     // Test hooks apply to every route but the control API's own.
     auto guarded = [&ctx](auto handler) {

@@ -1088,7 +1088,15 @@ const std::vector<Case>& cases() {
     return table;
 }
 
-TEST(HostilePeerTest, NothingFromAPeerIsTrustedBeyondItsSender) {
+// The table is walked in parts, each with a victim and peers of its own, so
+// that the program can run as several ctest entries at once (one part takes a
+// few minutes on a busy machine; the whole table took as long as an entry may).
+constexpr int kParts = 4;
+
+class HostilePeerTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(HostilePeerTest, NothingFromAPeerIsTrustedBeyondItsSender) {
+    const int part = GetParam();
     Victim victim;
     ASSERT_TRUE(victim.signIn());
     Peer peer;
@@ -1100,13 +1108,17 @@ TEST(HostilePeerTest, NothingFromAPeerIsTrustedBeyondItsSender) {
     friendly.client.send(chatXml(victim.jid(), first, "你好"));
     ASSERT_TRUE(victim.waitForRow(first));
 
-    for (const auto& entry : cases()) {
+    const auto& table = cases();
+    for (std::size_t i = static_cast<std::size_t>(part); i < table.size(); i += kParts) {
+        const Case& entry = table[i];
         SCOPED_TRACE(entry.name);
         const auto before = victim.storedIds();
         entry.attack(c);
         holds(c, before);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, HostilePeerTest, ::testing::Range(0, kParts));
 
 }  // namespace
 }  // namespace integration
