@@ -740,7 +740,8 @@ TEST_F(Restart, ALogDamagedInItsMiddleIsSetAsideAndLosesNoMessage) {
             kept.insert(message.mMessageID.value_or(""));
     for (int i = 0; i < kBurst; ++i)
         EXPECT_TRUE(kept.count("burst" + std::to_string(i))) << "burst" << i;
-    EXPECT_EQ(fresh->getAllInfoByMode("chat", "p1").size(), 1200u);
+    // The older history, and the nine messages of the burst to p1.
+    EXPECT_EQ(fresh->getAllInfoByMode("chat", "p1").size(), 1209u);
 
     const std::string stamp = foundation::formatDate(foundation::Date::now(), "yyyyMMdd-HHmmss");
     const auto aside = pathOf("IM_burst-damaged-" + stamp + ".db");
