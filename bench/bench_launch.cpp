@@ -15,11 +15,19 @@
 // the launch over the store without it, alternating: a start must not grow
 // with the history. `ratio` = launch without history / launch with it, each
 // timed to its drawn list.
+//
+// The same again over the store as the app's own sessions leave it: a
+// session of the app storing a burst of messages, then a clean exit (the
+// store closed as the orderly exit closes it) or a kill (the files as they
+// were on disk at that moment, the log and its index included). The empty
+// store is left the same way, and `ratio` = launch over it / launch over
+// 1,000,000 messages.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <array>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -316,6 +324,119 @@ void BM_LaunchWithHistory(benchmark::State& state) {
 BENCHMARK(BM_LaunchWithHistory)
     ->Arg(bench::sized(100000, 500))
     ->Arg(bench::sized(1000000, 1000))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// How a session of the app left the store.
+enum class LastExit { kClean, kKilled };
+
+constexpr std::array<const char*, 3> kLeftFiles = {"", "-wal", "-shm"};
+
+// A store as a session of the app over `source` left it: opened as the app
+// opens it, a burst of received messages stored one by one, then closed
+// (a clean exit) or its files taken as they were on disk while it was still
+// open (a kill) and put back after the close. Made once per run; a killed
+// session's files are kept beside it, to be put back before each launch.
+const std::filesystem::path& storeLeftBy(World& w, const std::filesystem::path& source,
+                                         LastExit exit) {
+    static std::map<std::pair<std::string, int>, std::filesystem::path> made;
+    const auto key = std::pair(source.string(), static_cast<int>(exit));
+    if (auto it = made.find(key); it != made.end())
+        return it->second;
+    const auto file =
+        source.parent_path() / (source.stem().string() +
+                                (exit == LastExit::kClean ? "-clean" : "-killed") + ".db");
+    std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
+    for (const char* suffix : {"-wal", "-shm"})
+        std::filesystem::remove(file.string() + suffix);
+    auto store = IMDBAction::openFile(file, w.services).value();
+    store->dbQueue().waitUntilChecked();
+    const int burst = static_cast<int>(bench::sized(300, 20));
+    for (int i = 0; i < burst; ++i) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-01-01 10:%02d:%02d", i / 60 % 60, i % 60);
+        store->receivedIMToDBandMode("chat", std::string(kRoomJidOfChat),
+                                     conversationKey(i % kConversations),
+                                     "burst-" + std::to_string(i), "a message of the last session",
+                                     "kovara", date, "1", "2", "1", "0", "model_1", "kovara",
+                                     "kovara", "kovara");
+    }
+    if (exit == LastExit::kKilled) {
+        for (const char* suffix : kLeftFiles)
+            std::filesystem::copy_file(file.string() + suffix, file.string() + suffix + ".left",
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    store->dbQueue().close();
+    store.reset();
+    return made[key] = file;
+}
+
+// Puts a killed session's files back, as the kill left them.
+void putBackAsLeft(const std::filesystem::path& file) {
+    for (const char* suffix : kLeftFiles)
+        std::filesystem::copy_file(file.string() + suffix + ".left", file.string() + suffix,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+// Launches over the store with history and the one without, both left by
+// `exit`, alternating; each timed to its drawn list.
+void launchAfter(benchmark::State& state, LastExit exit) {
+    prepareProcess();
+    World& w = world();
+    const auto& history = storeLeftBy(w, storeWithHistory(w, state.range(0)), exit);
+    const auto& empty = storeLeftBy(w, w.database, exit);
+    foundation::ScopedVirtualClock clock;
+    double withHistory = 0, without = 0, cpuWithHistory = 0, cpuWithout = 0;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        for (const bool long_ : {true, false}) {
+            const auto& file = long_ ? history : empty;
+            if (exit == LastExit::kKilled) {
+                // The launch before closed the store and so took the log in.
+                state.PauseTiming();
+                putBackAsLeft(file);
+                state.ResumeTiming();
+            }
+            double drawn = 0;
+            const double cpu = threadCpuSeconds();
+            benchmark::DoNotOptimize(rows = launchToList(w, file, &drawn));
+            (long_ ? withHistory : without) += drawn;
+            (long_ ? cpuWithHistory : cpuWithout) += threadCpuSeconds() - cpu;
+            if (rows != static_cast<std::size_t>(kConversations)) {
+                state.SkipWithError(
+                    ("the list held " + std::to_string(rows) + " conversations").c_str());
+                return;
+            }
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["history_ms"] = 1000 * withHistory / n;
+    state.counters["empty_ms"] = 1000 * without / n;
+    state.counters["ratio"] = withHistory > 0 ? without / withHistory : 0;
+    state.counters["history_cpu_ms"] = 1000 * cpuWithHistory / n;
+    state.counters["empty_cpu_ms"] = 1000 * cpuWithout / n;
+    std::error_code error;
+    state.counters["log_KiB"] =
+        exit == LastExit::kKilled
+            ? static_cast<double>(std::filesystem::file_size(history.string() + "-wal.left")) / 1024
+            : static_cast<double>(std::filesystem::exists(history.string() + "-wal", error));
+}
+
+void BM_LaunchAfterCleanExit(benchmark::State& state) {
+    launchAfter(state, LastExit::kClean);
+}
+BENCHMARK(BM_LaunchAfterCleanExit)
+    ->Arg(bench::sized(1000000, 1000))
+    ->Iterations(bench::iterations(8))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_LaunchAfterUncleanExit(benchmark::State& state) {
+    launchAfter(state, LastExit::kKilled);
+}
+BENCHMARK(BM_LaunchAfterUncleanExit)
+    ->Arg(bench::sized(1000000, 1000))
+    ->Iterations(bench::iterations(8))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

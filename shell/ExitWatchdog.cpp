@@ -237,7 +237,7 @@ void ExitWatchdog::startLeakCheckSymbolizer() {
 }
 
 void ExitWatchdog::closeSharedStores() {
-    IMDBAction::closeShared();
+    IMDBAction::closeForExit();
     if (auto contacts = DBAction::existingInstance())
         contacts->resetDb();
 }

@@ -332,6 +332,9 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
     if (!watchdog.beginOrderlyExit())
         ExitWatchdog::waitForTheEnd();
     quitApp(*delegate, app);
+    // The last connection of each store closes, so its log goes into the
+    // file and is removed; nothing opens them again while the process ends.
+    ExitWatchdog::closeSharedStores();
     // The app's own exit is done; the sanitizer build's leak check (it stops
     // every thread for as long as the heap takes to scan) is not cut short.
     watchdog.checkLeaksNow();

@@ -252,6 +252,10 @@ class FakeIMDBServices : public IMDBServices {
         std::lock_guard lock(asideMutex_);
         setAside_.push_back(aside);
     }
+    void messageStoreCheckFailing(const std::filesystem::path&, const std::string&) override {
+        ++checkFailing_;
+    }
+    int checkFailing() const { return checkFailing_.load(); }
     std::vector<std::filesystem::path> setAside() const {
         std::lock_guard lock(asideMutex_);
         return setAside_;
@@ -291,6 +295,7 @@ class FakeIMDBServices : public IMDBServices {
     std::string folder_;
     foundation::UserDefaults defaults_;
     mutable std::mutex asideMutex_;
+    std::atomic<int> checkFailing_{0};
     std::vector<std::filesystem::path> setAside_;
 };
 

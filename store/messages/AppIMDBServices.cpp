@@ -42,6 +42,21 @@ void AppIMDBServices::messageStoreSetAside(const std::filesystem::path& damaged,
     });
 }
 
+void AppIMDBServices::messageStoreCheckFailing(const std::filesystem::path& file,
+                                               const std::string& error) {
+    (void)file;
+    (void)error;
+    AlertRequest alert;
+    alert.title = "提示";
+    alert.message = "暂时无法读取聊天记录文件，新消息将在读取恢复后接收。请检查存储空间，稍后再试。";
+    alert.cancelButton = "确定";
+    MySingleton* app = &app_;
+    foundation::DispatchQueue::main()->async([app, alert] {
+        if (auto prompts = app->userPrompts())
+            prompts->showAlert(alert, nullptr);
+    });
+}
+
 std::string AppIMDBServices::getJIDWithCountryCode(const std::string& number) {
     const auto signIn = app_.signIn();
     return signIn ? signIn->getJIDWithCountryCode(number) : number;

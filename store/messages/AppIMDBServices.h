@@ -19,6 +19,8 @@ class AppIMDBServices : public IMDBServices {
     foundation::UserDefaults& userDefaults() override;
     void messageStoreSetAside(const std::filesystem::path& damaged,
                               const std::filesystem::path& aside) override;
+    void messageStoreCheckFailing(const std::filesystem::path& file,
+                                  const std::string& error) override;
 
     std::string getJIDWithCountryCode(const std::string& number) override;
     bool isVeskoUserForMobile(const std::string& number) override;

@@ -176,15 +176,22 @@ void park(sqlite3* db) {
 }  // namespace
 
 Database::~Database() {
-    for (auto& [sql, cached] : cache_)
-        sqlite3_finalize(cached.statement);
     cache_.clear();
     lastStatement_ = nullptr;
+    // Every statement the connection still holds, kept or not: a connection
+    // with one left open stays open, and the last one to close is what
+    // copies the log into the file and removes it.
+    while (sqlite3_stmt* statement = sqlite3_next_stmt(db_, nullptr))
+        sqlite3_finalize(statement);
     if (damaged_->load()) {
         park(db_);
         return;
     }
     sqlite3_close(db_);
+}
+
+void Database::setAutoCheckpoint(int pages) {
+    sqlite3_wal_autocheckpoint(db_, pages);
 }
 
 bool isDamagedFileCode(int code) {
@@ -267,10 +274,6 @@ foundation::Result<Database::Lease> Database::prepare(std::string_view sql,
         cached->inUse = true;
     Lease lease(statement, cached);
 
-    // Nothing is written to a file before it is known sound: a file found
-    // damaged goes aside as it was found.
-    if (!sqlite3_stmt_readonly(statement))
-        awaitCheck();
     // A damaged file is set aside as it is: nothing more is written to it
     // (nor to its log, which closing would copy into it).
     if (damaged_->load() && !sqlite3_stmt_readonly(statement)) {
@@ -327,8 +330,6 @@ foundation::Status Database::exec(std::string_view sql) {
     // Schema, pragmas and savepoints write too: a damaged file takes none of
     // them, nor does one no longer at its path. Ending a transaction stays.
     const bool ends = sql.starts_with("rollback") || sql.starts_with("release");
-    if (!ends)
-        awaitCheck();
     if (!ends && damaged_->load()) {
         lastError_ = "exec: the database file is damaged";
         noteFailure(SQLITE_CORRUPT);

@@ -81,7 +81,8 @@ enum class WriteFault { kFull, kDamaged, kReadOnly };
 // Whether a file is known sound. A store over a file it did not make hands
 // its connection out at once and checks the whole file meanwhile on a
 // connection and a thread of its own (DatabaseQueue::checkInBackground);
-// until that check ends, whatever would write waits here.
+// until that check ends, every block handed to the store from another
+// thread than the main one waits here.
 class SoundGate {
   public:
     enum class State { kSound, kChecking, kDamaged, kStopped };
@@ -204,8 +205,10 @@ class Database {
     // the whole file in one step (the check). Any thread, while the
     // connection is open.
     void interrupt();
-    // A writing statement waits while `gate` says the file is being checked.
-    void setSoundGate(std::shared_ptr<SoundGate> gate) { gate_ = std::move(gate); }
+    // How many pages the log may grow to before a commit copies it into the
+    // file; 0: never (while the file's check runs, so the file itself stays
+    // as it was found).
+    void setAutoCheckpoint(int pages);
     // Whether a write could start now: takes the write lock without waiting
     // and gives it back at once. False while another connection holds it.
     bool canTakeWriteLock();
@@ -248,11 +251,6 @@ class Database {
     Database(sqlite3* db, std::filesystem::path file);
     static foundation::Result<std::unique_ptr<Database>> open(const std::filesystem::path& file,
                                                               int flags);
-    // A write waits for the file's check, if one runs.
-    void awaitCheck() {
-        if (gate_ && gate_->checking())
-            gate_->wait();
-    }
     foundation::Result<Lease> prepare(std::string_view sql, std::span<const SqlArg> args);
     foundation::Status failure(std::string_view what);
     // Counts a failed statement's code as the file's, when it is.
@@ -278,7 +276,6 @@ class Database {
     WriteFault writeFaultKind_ = WriteFault::kFull;
     int busyTimeoutMs_ = kBusyTimeoutMs;
     std::function<bool()> stop_;
-    std::shared_ptr<SoundGate> gate_;
     std::shared_ptr<std::atomic<std::uint64_t>> storageFailures_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<bool>> damaged_ = std::make_shared<std::atomic<bool>>(false);

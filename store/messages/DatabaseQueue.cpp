@@ -25,10 +25,8 @@ DatabaseQueue::DatabaseQueue(std::unique_ptr<Database> db, std::filesystem::path
       file_(std::move(file)),
       identity_(FileIdentity::of(file_)),
       queue_(foundation::DispatchQueue::serial("IMDBAction.dbQueue")) {
-    if (db_) {
+    if (db_)
         damageToSet_ = db_->damageFlagToSet();
-        db_->setSoundGate(gate_);
-    }
 }
 
 DatabaseQueue::~DatabaseQueue() {
@@ -47,6 +45,7 @@ namespace {
 struct CheckDelay {
     std::mutex mutex;
     std::function<void()> delay;  // guarded by mutex
+    std::function<int()> fault;   // guarded by mutex
 };
 
 CheckDelay& checkDelay() {
@@ -54,9 +53,17 @@ CheckDelay& checkDelay() {
     return *instance;
 }
 
-// How often a check that failed for another reason than damage (an I/O
-// error, a lock) is tried again before the file counts as damaged.
-constexpr int kCheckAttempts = 3;
+// A check that failed for another reason than damage (an I/O error, no
+// memory, a lock) is tried again, first after kFirstRetry, each wait twice
+// the last up to kLongestRetry, for as long as the store is open; the user
+// is told once when kTellAfterAttempts have failed.
+constexpr std::chrono::milliseconds kFirstRetry{100};
+constexpr std::chrono::milliseconds kLongestRetry{30000};
+constexpr int kTellAfterAttempts = 5;
+
+// The thread doing a queue's held work (runHeld): its blocks do not wait
+// for the work they are part of.
+thread_local const DatabaseQueue* holdingFor = nullptr;
 
 }  // namespace
 
@@ -64,6 +71,51 @@ void DatabaseQueue::setCheckDelayForTesting(std::function<void()> delay) {
     auto& d = checkDelay();
     std::lock_guard lock(d.mutex);
     d.delay = std::move(delay);
+}
+
+void DatabaseQueue::setCheckFaultForTesting(std::function<int()> fault) {
+    auto& d = checkDelay();
+    std::lock_guard lock(d.mutex);
+    d.fault = std::move(fault);
+}
+
+void DatabaseQueue::setCheckFailingHandler(std::function<void(const std::string&)> handler) {
+    checkFailing_ = std::move(handler);
+}
+
+bool DatabaseQueue::sleepUnlessStopped(std::chrono::milliseconds wait) const {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (!stopCheck_->load()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return true;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(10)));
+    }
+    return false;
+}
+
+std::unique_ptr<Database> DatabaseQueue::detach() {
+    stopCheck();
+    std::unique_ptr<Database> db;
+    queue_->sync([&] { db = std::move(db_); });
+    return db;
+}
+
+void DatabaseQueue::runHeld(std::function<void(const std::function<bool()>& stopped)> work) {
+    if (checker_.joinable())
+        checker_.join();  // a check that ended before
+    gate_->settle(SoundGate::State::kChecking);
+    stopCheck_->store(false);
+    checkEnded_ = false;
+    checker_ = std::thread([this, work = std::move(work)] {
+        foundation::becomeBackgroundThread("vesko-carry");
+        holdingFor = this;
+        work([stop = stopCheck_] { return stop->load(); });
+        holdingFor = nullptr;
+        gate_->settle(stopCheck_->load() ? SoundGate::State::kStopped : SoundGate::State::kSound);
+        checkEnded_ = true;
+    });
 }
 
 void DatabaseQueue::checkInBackground(std::function<void(Database&)> whenSound,
@@ -85,6 +137,13 @@ void DatabaseQueue::checkInBackground(std::function<void(Database&)> whenSound,
     gate_->settle(SoundGate::State::kChecking);
     stopCheck_->store(false);
     checkEnded_ = false;
+    // Until the file is known sound nothing is copied from the log into it:
+    // a file found damaged goes aside as it was found. What the main thread
+    // writes meanwhile goes to the log only.
+    queue_->sync([&] {
+        if (db_)
+            db_->setAutoCheckpoint(0);
+    });
     {
         std::lock_guard lock(checkingMutex_);
         checking_ = checking->get();
@@ -105,41 +164,57 @@ void DatabaseQueue::checkInBackground(std::function<void(Database&)> whenSound,
         // its reads of the file before the check's.
         foundation::becomeBackgroundThread("vesko-check");
         std::function<void()> delay;
+        std::function<int()> fault;
         {
             auto& d = checkDelay();
             std::lock_guard lock(d.mutex);
             delay = d.delay;
+            fault = d.fault;
         }
         if (delay)
             delay();
         db->setStop([stop = stopCheck_] { return stop->load(); });
+        // Only damage is damage: a check that could not read the file now
+        // (an I/O error, no memory, a lock) is tried again later, with
+        // whatever waits for it still waiting, and the user told if it lasts.
         foundation::Status status;
-        for (int attempt = 0; attempt < kCheckAttempts && !stopCheck_->load(); ++attempt) {
-            status = db->checkSound();
-            if (status || db->damaged() || stopCheck_->load())
+        std::chrono::milliseconds wait = kFirstRetry;
+        for (int attempt = 1; !stopCheck_->load(); ++attempt) {
+            const int injected = fault ? fault() : 0;
+            status = injected ? foundation::Status::error("check: injected fault", injected)
+                              : db->checkSound();
+            if (injected && isDamagedFileCode(injected))
+                damageToSet_->store(true);
+            if (status || db->damaged() || isDamagedFileCode(status.code()) || stopCheck_->load())
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100 << attempt));
+            if (attempt == kTellAfterAttempts && checkFailing_)
+                checkFailing_(status.message());
+            if (!sleepUnlessStopped(wait))
+                break;
+            wait = std::min(wait * 2, kLongestRetry);
         }
         if (stopCheck_->load()) {
             gate_->settle(SoundGate::State::kStopped);
             return;
         }
         if (!status) {
-            // Damaged, or not readable time after time: taken for damaged,
-            // so nothing is written to it and it goes aside as it is.
+            // Damaged: nothing is written to it and it goes aside as it is.
             damageToSet_->store(true);
             gate_->settle(SoundGate::State::kDamaged);
             return;
         }
         if (whenSound)
             whenSound(*db);
+        // Sound: the log is copied into the file again as it grows. Queued
+        // before anything that waited goes on.
+        queue_->async([this, thenOnQueue = std::move(thenOnQueue)] {
+            if (!db_)
+                return;
+            db_->setAutoCheckpoint(kAutoCheckpointPages);
+            if (thenOnQueue)
+                thenOnQueue(*db_);
+        });
         gate_->settle(SoundGate::State::kSound);
-        if (thenOnQueue) {
-            queue_->async([this, thenOnQueue = std::move(thenOnQueue)] {
-                if (db_)
-                    thenOnQueue(*db_);
-            });
-        }
     });
 }
 
@@ -166,7 +241,8 @@ bool DatabaseQueue::waitUntilChecked() {
 }
 
 void DatabaseQueue::awaitCheck() const {
-    if (!gate_->checking() || queue_->isCurrent() || foundation::RunLoop::main().isMainThread())
+    if (!gate_->checking() || queue_->isCurrent() || holdingFor == this ||
+        foundation::RunLoop::main().isMainThread())
         return;
     gate_->wait();
 }

@@ -6,11 +6,13 @@
 // inner part rolls back only itself.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/foundation/DispatchQueue.h"
@@ -52,11 +54,14 @@ class DatabaseQueue {
 
     // Checks the whole file (Database::checkSound) on a connection and a
     // thread of its own, so the caller need not wait for every page to be
-    // read. Until the check ends, a statement that would write waits for it,
-    // and so does every block handed in from a thread other than the main
-    // one (the engine, the pool): nothing is written to the file, and
-    // nothing the engine takes is answered, before the file is known sound.
-    // The main thread's reads go on meanwhile. `whenSound` runs on the
+    // read. Until the check ends, every block handed in from a thread other
+    // than the main one (the engine, the pool) waits for it: nothing the
+    // engine takes is answered before the file is known sound. The main
+    // thread's reads and writes go on meanwhile; its writes stay in the log
+    // (nothing is copied into the file until it is known sound). Only
+    // damage ends the check as damaged: a check that failed otherwise (an
+    // I/O error, no memory) is tried again later, with those blocks still
+    // waiting, and the failing handler is told once if it goes on failing. `whenSound` runs on the
     // checking connection once the file was found sound, before anything
     // waiting goes on; `thenOnQueue` after it, on this queue's connection.
     // Damage found marks this connection damaged (Database::damaged).
@@ -73,6 +78,24 @@ class DatabaseQueue {
     // Tests: runs on the checking thread before the check reads anything,
     // to make it slow; empty for none.
     static void setCheckDelayForTesting(std::function<void()> delay);
+    // Tests: asked before each attempt of a check; a result code other than
+    // 0 fails that attempt with it instead of reading the file.
+    static void setCheckFaultForTesting(std::function<int()> fault);
+    // Told (on the check's thread) when the check failed, other than for
+    // damage, several times in a row; set before checkInBackground.
+    void setCheckFailingHandler(std::function<void(const std::string& error)> handler);
+
+    // Runs `work` on a thread of its own, as the check does: until it ends,
+    // blocks handed in from threads other than the main one wait, except
+    // the work's own. `stopped` answers true once close() asked it to end.
+    void runHeld(std::function<void(const std::function<bool()>& stopped)> work);
+    // Takes the connection out (the check stopped, the blocks before it
+    // run); the queue is closed from then on. Null when already closed.
+    std::unique_ptr<Database> detach();
+
+    // SQLite's own default: the log is copied into the file once it holds
+    // this many pages.
+    static constexpr int kAutoCheckpointPages = 1000;
 
     // Tests: see Database::setWriteFault.
     void setWriteFault(std::function<bool()> fault, WriteFault kind = WriteFault::kFull);
@@ -99,6 +122,8 @@ class DatabaseQueue {
     void awaitCheck() const;
     // Ends the check, if one runs, and waits for its thread.
     void stopCheck();
+    // Sleeps `wait`; false, at once, when close() asked the check to end.
+    bool sleepUnlessStopped(std::chrono::milliseconds wait) const;
 
     std::unique_ptr<Database> db_;  // null once closed; touched only on the queue
     // The connection's failure count, kept readable after a close.
@@ -117,6 +142,7 @@ class DatabaseQueue {
     std::mutex checkingMutex_;
     Database* checking_ = nullptr;  // guarded by checkingMutex_
     std::atomic<bool> checkEnded_{false};
+    std::function<void(const std::string&)> checkFailing_;
 };
 
 }  // namespace store

@@ -21,6 +21,7 @@
 #include "platform/foundation/SafeName.h"
 #include "store/messages/AppIMDBServices.h"
 #include "store/messages/IMDBActionInternal.h"
+#include "store/messages/LogScan.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct Shared {
     std::recursive_mutex mutex;
     std::shared_ptr<IMDBAction> store;       // guarded by mutex
     std::shared_ptr<IMDBServices> services;  // guarded by mutex
+    bool closedForExit = false;              // guarded by mutex
 };
 
 Shared& shared() {
@@ -191,21 +193,22 @@ foundation::Result<std::filesystem::path> IMDBAction::setAsideDamagedFile(
     return foundation::Status::error("no free name to set " + file.string() + " aside");
 }
 
-namespace {
-
 // The log's index (-shm) is rebuilt by whichever process opens the file
 // first, and the open makes a log and an index where there were none. What
 // was found beside a file is noted before it is opened, so a file found
-// damaged goes aside with its companions as they were.
-class CompanionsAsFound {
-  public:
+// damaged goes aside with its companions as they were; its log is read
+// first, to find damage in its middle before SQLite takes the bad frame for
+// its end.
+struct IMDBAction::Found {
     // SQLite's index of a log stays far below this; a larger file is not
     // read into memory and is left as the open made it.
     static constexpr std::uintmax_t kMaxIndexBytes = 16 * 1024 * 1024;
 
-    explicit CompanionsAsFound(const std::filesystem::path& file) : file_(file) {
+    explicit Found(const std::filesystem::path& file) : file(file) {
         for (std::size_t i = 0; i < kCompanionSuffixes.size(); ++i)
-            present_[i] = nameTaken(withSuffix(file, kCompanionSuffixes[i]));
+            present[i] = nameTaken(withSuffix(file, kCompanionSuffixes[i]));
+        logBytes = logSize(file);
+        log = store::scanLog(withSuffix(file, "-wal"));
         const auto index = withSuffix(file, "-shm");
         std::error_code error;
         const auto size = std::filesystem::file_size(index, error);
@@ -213,71 +216,130 @@ class CompanionsAsFound {
             std::ifstream in(index, std::ios::binary);
             std::string bytes(size, '\0');
             if (in.read(bytes.data(), static_cast<std::streamsize>(size)))
-                index_ = std::move(bytes);
+                this->index = std::move(bytes);
         }
     }
 
-    // Puts back what the open changed; the file must be closed.
-    void restore() const {
+    // The log's size (0 when there is none).
+    static std::uintmax_t logSize(const std::filesystem::path& file) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(withSuffix(file, "-wal"), error);
+        return error ? 0 : size;
+    }
+
+    // Puts back, beside the file now at `at`, what the open changed; the
+    // file must no longer be open.
+    void restoreAt(const std::filesystem::path& at) const {
         for (std::size_t i = 0; i < kCompanionSuffixes.size(); ++i) {
-            const auto companion = withSuffix(file_, kCompanionSuffixes[i]);
+            const auto companion = withSuffix(at, kCompanionSuffixes[i]);
             std::error_code error;
-            if (!present_[i]) {
+            if (!present[i]) {
                 std::filesystem::remove(companion, error);
                 continue;
             }
-            if (std::string_view(kCompanionSuffixes[i]) == "-shm" && index_) {
+            if (std::string_view(kCompanionSuffixes[i]) == "-shm" && index) {
                 std::ofstream out(companion, std::ios::binary | std::ios::trunc);
-                out.write(index_->data(), static_cast<std::streamsize>(index_->size()));
+                out.write(index->data(), static_cast<std::streamsize>(index->size()));
             }
         }
     }
 
-  private:
-    std::filesystem::path file_;
-    std::array<bool, kCompanionSuffixes.size()> present_{};
-    std::optional<std::string> index_;
+    std::filesystem::path file;
+    std::array<bool, kCompanionSuffixes.size()> present{};
+    std::optional<std::string> index;
+    std::uintmax_t logBytes = 0;
+    store::LogScan log;
 };
 
-// Sets the damaged file aside and tells the user where it went; false (with
-// the file left where it was) when it cannot be moved.
-bool setAsideAndTell(const std::filesystem::path& file, IMDBServices& services) {
+namespace {
+
+// Sets the damaged file aside and tells the user where it went; the error
+// (with the file left where it was) when it cannot be moved.
+foundation::Result<std::filesystem::path> setAsideAndTell(const std::filesystem::path& file,
+                                                          IMDBServices& services) {
     auto aside = IMDBAction::setAsideDamagedFile(file);
     if (!aside) {
         debugTrace("imdb: %s", aside.status().message().c_str());
-        return false;
+        return aside;
     }
     debugTrace("imdb: damaged store set aside as %s", aside->c_str());
     services.messageStoreSetAside(file, *aside);
-    return true;
+    return aside;
+}
+
+// Where a readable copy of a set-aside file whose log is damaged is made.
+std::filesystem::path carryCopyOf(const std::filesystem::path& aside) {
+    return aside.parent_path() / (aside.filename().string() + ".carry");
 }
 
 }  // namespace
 
+foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::replaceDamaged(
+    const std::filesystem::path& path, const std::shared_ptr<IMDBServices>& services,
+    std::unique_ptr<Database> damaged, const std::shared_ptr<const Found>& found) {
+    // Nothing written to the log since the file was found: its index goes
+    // back as found too, once the damaged connection let go of it.
+    const bool nothingWritten = found && Found::logSize(path) == found->logBytes;
+    const bool logDamaged = found && found->log.damaged;
+    auto aside = setAsideAndTell(path, *services);
+    if (!aside)
+        return aside.status();
+    auto opened = openWithoutUpgrade(path, services);
+    if (!opened)
+        return opened;
+    if (logDamaged) {
+        // Nothing opens the pair set aside: what it holds is read from a
+        // copy with the log's frames that check applied.
+        const std::filesystem::path copy = carryCopyOf(*aside);
+        (*opened)->carryInBackground(
+            nullptr,
+            [copy] {
+                std::error_code error;
+                for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                    std::filesystem::remove(withSuffix(copy, suffix), error);
+            },
+            [from = *aside, copy]() -> std::unique_ptr<Database> {
+                if (auto made = store::copyWithLog(from, withSuffix(from, "-wal"), copy); !made) {
+                    debugTrace("imdb: %s", made.message().c_str());
+                    return nullptr;
+                }
+                auto db = Database::open(copy);
+                return db ? std::move(*db) : nullptr;
+            });
+    } else {
+        (*opened)->carryInBackground(std::move(damaged), [found, nothingWritten, at = *aside] {
+            if (nothingWritten)
+                found->restoreAt(at);
+        });
+    }
+    return opened;
+}
+
 foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openOrSetAside(
     const std::filesystem::path& path, const std::shared_ptr<IMDBServices>& services) {
-    const auto found = std::make_shared<CompanionsAsFound>(path);
-    CarriedRows carried;
-    auto opened = openWithoutUpgrade(path, services, &carried, Sessions::kMarked);
-    // Nothing is opened over a damaged file: it goes aside first, as found.
-    if (!opened && store::isDamagedFileCode(opened.status().code())) {
-        found->restore();
-        if (setAsideAndTell(path, *services)) {
-            opened = openWithoutUpgrade(path, services, nullptr, Sessions::kMarked);
-            if (opened)
-                (*opened)->takeCarried(carried);
-        }
-    } else if (opened && (*opened)->dbQueue().checking()) {
-        // Found damaged by the check that runs now, the file goes aside as
-        // it was found: nothing is written to it before the check passed.
-        (*opened)->restoreCompanions_ = [found] { found->restore(); };
+    const auto found = std::make_shared<const Found>(path);
+    if (found->log.damaged) {
+        // A log damaged in its middle: SQLite would take the bad frame for
+        // its end and lose every commit after it, then write over them.
+        debugTrace("imdb: the log of %s is damaged at frame %llu", path.c_str(),
+                   static_cast<unsigned long long>(found->log.badFrame));
+        return replaceDamaged(path, services, nullptr, found);
     }
+    std::unique_ptr<Database> damaged;
+    auto opened = openWithoutUpgrade(path, services, &damaged);
+    // Nothing is opened over a damaged file: it goes aside first, as found.
+    if (!opened && store::isDamagedFileCode(opened.status().code()))
+        return replaceDamaged(path, services, std::move(damaged), found);
+    if (opened)
+        (*opened)->found_ = found;
     return opened;
 }
 
 std::shared_ptr<IMDBAction> IMDBAction::instance() {
     auto& s = shared();
     std::lock_guard lock(s.mutex);
+    if (s.closedForExit)
+        return nullptr;
     std::shared_ptr<IMDBServices> services = s.services;
     if (!services)
         services = std::make_shared<AppIMDBServices>(MySingleton::instance());
@@ -300,26 +362,23 @@ std::shared_ptr<IMDBAction> IMDBAction::instance() {
         store->IMDBUpdate();
         return store;
     }
-    CarriedRows carried;
     if (s.store) {
         // A call from a block on the store's own queue cannot close it; the
         // next call from outside does.
         if (!s.store->dbQueue().damaged() || s.store->dbQueue().isCurrent())
             return s.store;
+        // Found damaged: its connection goes on reading (nothing is written
+        // to it) while what the file still reads goes on to the new store.
         const std::shared_ptr<IMDBAction> damaged = std::move(s.store);
-        // What it took since its session began was answered: it goes on to
-        // the new store, read before the file is closed (nothing is written
-        // to it). Found damaged before the check passed, that is what the
-        // last session took.
-        const Marks marks = damaged->sessionMarks();
-        damaged->dbQueue().inDatabase([&](Database& db) { carried = readCarried(db, &marks); });
-        const bool nothingWritten =
-            damaged->dbQueue().checkState() != store::SoundGate::State::kSound;
-        damaged->dbQueue().close();
-        if (nothingWritten && damaged->restoreCompanions_)
-            damaged->restoreCompanions_();
-        if (!setAsideAndTell(damaged->dbQueue().file(), *services))
+        const std::filesystem::path file = damaged->dbQueue().file();
+        auto replaced =
+            replaceDamaged(file, services, damaged->dbQueue().detach(), damaged->found_);
+        if (!replaced)
             return nullptr;
+        s.store = *replaced;
+        std::shared_ptr<IMDBAction> store = s.store;
+        store->IMDBUpdate();
+        return store;
     }
     const std::string userName = services->userName();
     if (userName.empty())
@@ -335,7 +394,6 @@ std::shared_ptr<IMDBAction> IMDBAction::instance() {
     s.store = *opened;
     std::shared_ptr<IMDBAction> store = s.store;
     store->IMDBUpdate();
-    store->takeCarried(carried);
     return store;
 }
 
@@ -354,6 +412,15 @@ void IMDBAction::resetDb() {
 void IMDBAction::closeShared() {
     auto& s = shared();
     std::lock_guard lock(s.mutex);
+    if (s.store)
+        s.store->dbQueue().close();
+    s.store.reset();
+}
+
+void IMDBAction::closeForExit() {
+    auto& s = shared();
+    std::lock_guard lock(s.mutex);
+    s.closedForExit = true;
     if (s.store)
         s.store->dbQueue().close();
     s.store.reset();
@@ -415,47 +482,30 @@ foundation::Result<Found> findSchema(store::Database& db) {
 
 foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openWithoutUpgrade(
     const std::filesystem::path& file, std::shared_ptr<IMDBServices> services,
-    CarriedRows* carriedIfDamaged, Sessions sessions) {
-    // A log left beside the file: the app that had it open last ended
-    // without closing it (a crash, a kill, the power gone).
-    std::error_code error;
-    const auto logBytes = std::filesystem::file_size(withSuffix(file, "-wal"), error);
-    const bool endedUnclosed = !error && logBytes > 0;
+    std::unique_ptr<Database>* damagedOut) {
     auto queue = store::DatabaseQueue::open(file);
     if (!queue)
         return queue.status();
     foundation::Status status;
-    Marks marks;
     bool checkLater = false;
     bool takenBefore = false;
     int version = -1;
     (*queue)->inDatabase([&](Database& db) {
-        const auto carryIfDamaged = [&](const Marks& since) {
-            if (carriedIfDamaged && db.damaged())
-                *carriedIfDamaged = readCarried(db, &since);
-        };
         auto found = findSchema(db);
         if (!found) {
             status = found.status();
-            carryIfDamaged({});
             return;
         }
-        // What the last session of the shared store took: handed on if the
-        // file is found damaged before this one begins.
-        const Marks lastSession =
-            sessions == Sessions::kMarked ? readSessionMarks(db).value_or(Marks()) : Marks();
-        // Known sound before anything is written to it or answered from it:
-        // damage a later read would meet is found while the file is still
-        // the one found here (it goes aside untouched). A file the open
-        // leaves as it is, closed at the end of its last session, is checked
-        // on a thread of its own while the caller goes on; one the open
-        // changes (an upgrade), or that was not closed, before.
-        if (found->made && (endedUnclosed || !found->current)) {
+        // Known sound before anything is answered from it: damage a later
+        // read would meet is found while the file is still the one found
+        // here (it goes aside untouched). A file the open leaves as it is
+        // (at the current schema) is checked on a thread of its own while
+        // the caller goes on, whatever the last exit was (closed, crashed,
+        // killed); one the open changes (an upgrade) before.
+        if (found->made && !found->current) {
             status = db.checkSound();
-            if (!status) {
-                carryIfDamaged(lastSession);
+            if (!status)
                 return;
-            }
         } else if (found->made) {
             checkLater = true;
         }
@@ -463,52 +513,29 @@ foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openWithoutUpgrade(
         status = initializeDb(db, createdNow);
         if (status && createdNow)
             status = db.exec("pragma user_version = " + std::to_string(kIMDBCurrentVersion));
-        if (!status) {
-            carryIfDamaged(lastSession);
+        if (!status)
             return;
-        }
         version = createdNow ? kIMDBCurrentVersion : found->version;
         takenBefore = found->takenBefore;
-        if (checkLater) {
-            marks = lastSession;
-            return;
-        }
-        marks = readMarks(db);
-        if (sessions == Sessions::kMarked)
-            writeSessionMarks(db, marks);
     });
-    if (!status)
+    if (!status) {
+        if (damagedOut && store::isDamagedFileCode(status.code()))
+            *damagedOut = (*queue)->detach();
         return status;
+    }
     std::shared_ptr<IMDBAction> store(new IMDBAction(std::move(*queue), std::move(services)));
-    store->sessionMarks_->marks = std::move(marks);
     store->openedVersion_ = version;
-    store->hasTakenBefore_ = takenBefore;
+    *store->hasTakenBefore_ = takenBefore;
     if (checkLater) {
-        // Its session begins when the check finds it sound: what the store
-        // takes from then on is what a damage found later hands on.
-        store->dbQueue().checkInBackground(
-            [held = store->sessionMarks_](Database& checking) {
-                Marks now = readMarks(checking);
-                std::lock_guard lock(held->mutex);
-                held->marks = std::move(now);
-            },
-            sessions == Sessions::kMarked
-                ? std::function<void(Database&)>([held = store->sessionMarks_](Database& db) {
-                      Marks now;
-                      {
-                          std::lock_guard lock(held->mutex);
-                          now = held->marks;
-                      }
-                      writeSessionMarks(db, now);
-                  })
-                : nullptr);
+        std::weak_ptr<IMDBServices> told = store->services_;
+        store->dbQueue().setCheckFailingHandler([told, file](const std::string& error) {
+            debugTrace("imdb: the check of %s keeps failing: %s", file.c_str(), error.c_str());
+            if (auto services = told.lock())
+                services->messageStoreCheckFailing(file, error);
+        });
+        store->dbQueue().checkInBackground(nullptr, nullptr);
     }
     return store;
-}
-
-IMDBAction::Marks IMDBAction::sessionMarks() const {
-    std::lock_guard lock(sessionMarks_->mutex);
-    return sessionMarks_->marks;
 }
 
 foundation::Status IMDBAction::initializeDb(Database& db, bool& createdNow) {

@@ -86,6 +86,10 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // file (and its -wal and -shm files) can be deleted; holders of the old
     // store find it closed. The next instance() opens the file again.
     static void closeShared();
+    // The same at the app's orderly exit: the last connection closes, so
+    // the log is copied into the file and removed; instance() answers null
+    // from then on, so nothing opens the file again while the process ends.
+    static void closeForExit();
 
     // A store over one file, outside the shared instance: the tables and
     // indexes are made and the upgrade chain runs.
@@ -604,13 +608,13 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
 
   public:
     // What goes from a damaged file into the store that takes its place, as
-    // far as it reads: the conversation list, the rooms' members and
-    // subjects, the conversations' settings and business items, the
-    // favourites, the loaded-history marks, the notices, the ids of the
-    // messages the user deleted, and the rows of messages taken since the
-    // session began (each of them answered to the server: they stay in the
-    // user's view). A session begins when the file is known sound; a file
-    // found damaged at the start hands on what the last session took.
+    // far as it reads. At once, before the new store is handed out: the
+    // conversation list, the rooms' members and subjects, the conversations'
+    // settings and business items, the favourites, the notices and the ids
+    // of the messages the user deleted (small tables, one row a
+    // conversation or a room member). Then, on a thread of its own, every
+    // message, message-id and mention row the file still reads, whichever
+    // session wrote it, a batch at a time (carryInBackground).
     struct CarriedRows {
         struct Table {
             std::string name;
@@ -621,32 +625,43 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
         std::size_t rowCount() const;
     };
 
-  private:
-    using Marks = std::map<std::string, std::int64_t>;
-    // Reads them from the open connection of a damaged file; `marks` (the
-    // highest row ids when the session began) adds the rows written since.
-    static CarriedRows readCarried(Database& db, const Marks* marks);
-    // Writes them into this store in one transaction.
-    void takeCarried(const CarriedRows& carried);
-    // The highest row id of each table whose new rows are carried.
-    static Marks readMarks(Database& db);
-    // The shared store's session marks kept in its file, so that a file found
-    // damaged at the next start knows what its last session took; none in a
-    // file that never held the shared store.
-    static std::optional<Marks> readSessionMarks(Database& db);
-    static void writeSessionMarks(Database& db, const Marks& marks);
+    // Tests: the background carry's batch, in rows.
+    static void setCarryBatchForTesting(std::size_t rows);
 
-    // How a file is opened: as the shared store (its sessions are marked in
-    // the file) or as any file.
-    enum class Sessions { kMarked, kUnmarked };
+  private:
+    // Reads the small tables from the open connection of a damaged file.
+    static CarriedRows readCarried(Database& db);
+    // Writes them into the store behind `queue` in one transaction; true when
+    // kept.
+    static bool insertCarried(store::DatabaseQueue& queue, const CarriedRows& carried);
+    void takeCarried(const CarriedRows& carried);
+    // Takes what `from` (a damaged file's connection, or a readable copy of
+    // one) still reads into this store: the small tables now, the messages
+    // on the store's background thread, with every block from another
+    // thread than the main one (the engine's answers among them) waiting
+    // until they are in. `from` is let go, then `whenDone` runs, on that
+    // thread. `makeFrom`, when given, makes the connection on that thread
+    // first (a copy of a file whose log is damaged), and `from` is null.
+    void carryInBackground(std::unique_ptr<Database> from, std::function<void()> whenDone,
+                           std::function<std::unique_ptr<Database>()> makeFrom = nullptr);
+
+    // Opens a file; a file found damaged gives the damage's error and, when
+    // `damagedOut` is given, the connection that found it (reads still go).
     static foundation::Result<std::shared_ptr<IMDBAction>> openWithoutUpgrade(
         const std::filesystem::path& file, std::shared_ptr<IMDBServices> services,
-        CarriedRows* carriedIfDamaged = nullptr, Sessions sessions = Sessions::kUnmarked);
-    // Opens the file at `path`; one found damaged goes aside as it was found
-    // (its log and the log's index too), the user is told, and a new file is
-    // opened in its place.
+        std::unique_ptr<Database>* damagedOut = nullptr);
+    // Opens the file at `path`; one found damaged (its log too) goes aside as
+    // it was found (its log and the log's index too), the user is told, and
+    // a new file is opened in its place with what the old one still reads.
     static foundation::Result<std::shared_ptr<IMDBAction>> openOrSetAside(
         const std::filesystem::path& path, const std::shared_ptr<IMDBServices>& services);
+    struct Found;
+    // Sets the damaged file at `path` aside, opens a new store there and
+    // carries into it what `damaged` (its connection; null for a file whose
+    // log is damaged, read from a copy) still reads.
+    static foundation::Result<std::shared_ptr<IMDBAction>> replaceDamaged(
+        const std::filesystem::path& path, const std::shared_ptr<IMDBServices>& services,
+        std::unique_ptr<Database> damaged, const std::shared_ptr<const Found>& found);
 
     // Tables, columns added to files made before the business columns, and
     // the indexes; records whether the file was new.
@@ -683,23 +698,13 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
 
     std::shared_ptr<store::DatabaseQueue> dbQueue_;
     std::shared_ptr<IMDBServices> services_;
-    // The highest row id of each table whose new rows are carried over
-    // (CarriedRows) as this session began: set when the file was found
-    // sound, by the check's thread when the check ran there; until then the
-    // last session's.
-    struct SessionMarks {
-        std::mutex mutex;
-        Marks marks;  // guarded by mutex
-    };
-    std::shared_ptr<SessionMarks> sessionMarks_ = std::make_shared<SessionMarks>();
-    Marks sessionMarks() const;
     // Whether this file holds the dates of a set-aside's carried rows.
-    std::atomic<bool> hasTakenBefore_{false};
+    std::shared_ptr<std::atomic<bool>> hasTakenBefore_ = std::make_shared<std::atomic<bool>>(false);
     // The file's upgrade mark as it was opened; -1 when not read.
     int openedVersion_ = -1;
-    // Puts the files beside the store's file back as they were found, for a
-    // file found damaged before anything was written (empty otherwise).
-    std::function<void()> restoreCompanions_;
+    // What was beside the store's file when it was opened, to put back if
+    // the file goes aside before anything was written to it.
+    std::shared_ptr<const Found> found_;
     // Rooms this store has seen to hold no mention rows: every room opened
     // and left reads and clears its mentions, and only this store writes
     // them (a write forgets the room first). Touched only on the queue.

@@ -2,12 +2,15 @@
 // Only reads reach the damaged file; it is set aside as it is.
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <array>
 #include <limits>
 #include <map>
 
 #include "app/DebugTrace.h"
 #include "store/messages/IMDBAction.h"
+#include "store/messages/DatabaseQueue.h"
 
 namespace {
 
@@ -24,12 +27,11 @@ struct CarriedTable {
     Key key;
 };
 
-// Kept whole: small tables that make the conversation list, the rooms, the
-// user's settings and what was deleted what they were. The rooms' loaded
-// marks stay behind on purpose: the new store holds only what the damaged
-// file still read and the last session took, so each room's history is
-// fetched again when it opens, and the deleted ids (carried below) keep out
-// what the user deleted or cleared.
+// Carried before the new store is handed out: small tables that make the
+// conversation list, the rooms, the user's settings and what was deleted
+// what they were. The rooms' loaded marks stay behind on purpose: what the
+// damaged pages held of a room is fetched again when it opens, and the
+// deleted ids (carried below) keep out what the user deleted or cleared.
 constexpr std::array<CarriedTable, 6> kWholeTables = {{
     {"Message_List_Table", Key::kIdColumn},
     {"Room_Att_Info_Table", Key::kIdColumn},
@@ -39,8 +41,9 @@ constexpr std::array<CarriedTable, 6> kWholeTables = {{
     {"Message_Type900Msg_Table", Key::kRowId},
 }};
 
-// Tables whose rows written since the session began are carried over.
-constexpr std::array<const char*, 3> kSessionTables = {"Message_Info_Table", "Message_ID_Table",
+// Carried on the store's background thread, a batch at a time: every row
+// the damaged file still reads, whichever session wrote it.
+constexpr std::array<const char*, 3> kMessageTables = {"Message_Info_Table", "Message_ID_Table",
                                                        "Message_MentionSelf_Info_Table"};
 
 // The deleted ids have no row id (`without rowid`): walked by their key.
@@ -97,54 +100,111 @@ std::optional<std::int64_t> firstReadableAfter(store::Database& db, const std::s
     return at(high).row;
 }
 
+std::atomic<std::size_t> carryBatch{2000};
+
 // Reads the rows of `table` with a row id above `after`, in row-id order,
 // stepping over damaged pages to the rows beyond them; a walk from the other
-// end takes what the steps could not reach.
-IMDBAction::CarriedRows::Table readTable(store::Database& db, const std::string& table, Key key,
-                                         std::int64_t after) {
-    IMDBAction::CarriedRows::Table result;
-    result.name = table;
-    std::map<std::int64_t, std::vector<store::Value>> rows;
+// end takes what the steps could not reach. The rows go to `onBatch` a
+// batch at a time (at most `batch` rows; false from it stops the walk), so
+// a table of millions of rows is never held whole.
+using Batch = std::function<bool(IMDBAction::CarriedRows::Table&&)>;
+void walkTable(store::Database& db, const std::string& table, Key key, std::int64_t after,
+               std::size_t batch, const Batch& onBatch, const std::function<bool()>& stopped) {
+    IMDBAction::CarriedRows::Table part;
+    part.name = table;
     std::vector<int> kept;  // the columns carried
+    std::vector<std::string> columns;
     std::int64_t last = after;
+    bool going = true;
+    const auto flush = [&] {
+        if (part.rows.empty())
+            return;
+        if (part.columns.empty())
+            part.columns = columns;
+        going = going && onBatch(std::move(part));
+        part = {};
+        part.name = table;
+        part.columns = columns;
+    };
     const auto take = [&](const store::Row& row) {
         if (kept.empty()) {
             for (int c = 1; c < row.columnCount(); ++c) {
                 if (key == Key::kIdColumn && row.name(c) == "id")
                     continue;
                 kept.push_back(c);
-                result.columns.emplace_back(row.name(c));
+                columns.emplace_back(row.name(c));
             }
+            part.columns = columns;
         }
         std::vector<store::Value> values;
         values.reserve(kept.size());
         for (int c : kept)
             values.push_back(row.value(c));
         last = std::max(last, row.int64(0));
-        return rows.emplace(row.int64(0), std::move(values)).second;
+        part.rows.push_back(std::move(values));
     };
     const std::string select =
         "select _rowid_ as carry_key, * from " + table + " where _rowid_ > ? order by _rowid_";
+    const std::string batchSelect = select + " limit ?";
     std::int64_t from = after;
-    for (int gap = 0; gap <= kMaxGaps; ++gap) {
-        bool readAny = false;
-        if (db.query(select, {from}, [&](const store::Row& row) {
-                take(row);
-                readAny = true;
-                return true;
-            }))
+    int gaps = 0;
+    while (going && !stopped()) {
+        std::size_t read = 0;
+        const auto status = db.query(batchSelect, {from, static_cast<std::int64_t>(batch)},
+                                     [&](const store::Row& row) {
+                                         take(row);
+                                         ++read;
+                                         return true;
+                                     });
+        flush();
+        if (status) {
+            if (read < batch)
+                break;  // the table's end
+            from = last;
+            continue;
+        }
+        if (++gaps > kMaxGaps)
             break;
         const auto next = firstReadableAfter(db, table, last);
         if (!next)
             break;
         // A row whose id reads but whose columns do not is left behind.
-        from = !readAny && *next - 1 <= from ? *next : *next - 1;
+        from = read == 0 && *next - 1 <= from ? *next : *next - 1;
         last = std::max(last, from);
     }
-    db.query(select + " desc", {after}, take);  // until it meets a row it has
-    for (auto& [id, values] : rows)
-        result.rows.push_back(std::move(values));
-    return result;
+    if (!going || stopped())
+        return;
+    // From the other end, down to the last row the walk reached.
+    std::size_t inPart = 0;
+    db.query(select + " desc", {last}, [&](const store::Row& row) {
+        take(row);
+        if (++inPart >= batch) {
+            std::reverse(part.rows.begin(), part.rows.end());
+            flush();
+            inPart = 0;
+        }
+        return going && !stopped();
+    });
+    std::reverse(part.rows.begin(), part.rows.end());
+    flush();
+}
+
+// A whole small table, read at once.
+IMDBAction::CarriedRows::Table readTable(store::Database& db, const std::string& table, Key key) {
+    IMDBAction::CarriedRows::Table whole;
+    whole.name = table;
+    walkTable(
+        db, table, key, std::numeric_limits<std::int64_t>::min(),
+        std::numeric_limits<std::size_t>::max() / 2,
+        [&](IMDBAction::CarriedRows::Table&& part) {
+            if (whole.columns.empty())
+                whole.columns = part.columns;
+            for (auto& row : part.rows)
+                whole.rows.push_back(std::move(row));
+            return true;
+        },
+        [] { return false; });
+    return whole;
 }
 
 // The deleted ids, walked by their key from both ends.
@@ -170,47 +230,7 @@ IMDBAction::CarriedRows::Table readDeletedIds(store::Database& db) {
 constexpr const char* kCreateTakenBefore =
     "create table if not exists Message_Taken_Before_Table(JID text primary key, Date text)";
 
-constexpr const char* kCreateSessionMarks =
-    "create table if not exists Message_Session_Mark_Table(TableName text primary key, LastID "
-    "integer)";
-
 }  // namespace
-
-IMDBAction::Marks IMDBAction::readMarks(Database& db) {
-    Marks marks;
-    for (const char* table : kSessionTables)
-        marks[table] = db.queryInt(std::string("select max(id) from ") + table).value_or(0);
-    return marks;
-}
-
-std::optional<IMDBAction::Marks> IMDBAction::readSessionMarks(Database& db) {
-    Marks marks;
-    const bool read =
-        db.forEachRow("select TableName, LastID from Message_Session_Mark_Table", {},
-                      [&](const store::Row& row) { marks[row.string(0)] = row.int64(1); })
-            .isOk();
-    if (!read || marks.empty())
-        return std::nullopt;
-    return marks;
-}
-
-void IMDBAction::writeSessionMarks(Database& db, const Marks& marks) {
-    const bool own = !db.inTransaction();
-    if (own && !db.beginExclusive())
-        return;
-    bool written = db.exec(kCreateSessionMarks).isOk();
-    for (const auto& [table, id] : marks) {
-        written = written && db.execute(
-                                   "insert or replace into Message_Session_Mark_Table("
-                                   "TableName, LastID) values(?, ?)",
-                                   {table, id})
-                                 .isOk();
-    }
-    if (!own)
-        return;
-    if (!written || !db.commit())
-        db.rollback();
-}
 
 std::size_t IMDBAction::CarriedRows::rowCount() const {
     std::size_t count = 0;
@@ -219,51 +239,57 @@ std::size_t IMDBAction::CarriedRows::rowCount() const {
     return count;
 }
 
-IMDBAction::CarriedRows IMDBAction::readCarried(Database& db, const Marks* marks) {
+void IMDBAction::setCarryBatchForTesting(std::size_t rows) {
+    carryBatch = rows ? rows : 2000;
+}
+
+IMDBAction::CarriedRows IMDBAction::readCarried(Database& db) {
     CarriedRows carried;
     for (const auto& table : kWholeTables)
-        carried.tables.push_back(
-            readTable(db, table.name, table.key, std::numeric_limits<std::int64_t>::min()));
+        carried.tables.push_back(readTable(db, table.name, table.key));
     carried.tables.push_back(readDeletedIds(db));
-    if (marks) {
-        for (const char* table : kSessionTables) {
-            const auto mark = marks->find(table);
-            if (mark != marks->end())
-                carried.tables.push_back(readTable(db, table, Key::kIdColumn, mark->second));
-        }
-    }
     std::erase_if(carried.tables, [](const CarriedRows::Table& t) { return t.rows.empty(); });
     return carried;
 }
 
-void IMDBAction::takeCarried(const CarriedRows& carried) {
+namespace {
+
+bool insertRows(store::Database& db, const IMDBAction::CarriedRows::Table& table) {
+    // A row the new store holds already (its own settings row, a key it
+    // has) stays as it is.
+    std::string sql = "insert or ignore into " + table.name + "(";
+    std::string marks;
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        sql += (c ? "," : "") + table.columns[c];
+        marks += c ? ",?" : "?";
+    }
+    sql += ") values(" + marks + ")";
+    std::vector<store::SqlArg> args;
+    for (const auto& row : table.rows) {
+        args.clear();
+        for (const auto& value : row) {
+            if (const auto* text = std::get_if<std::string>(&value))
+                args.emplace_back(*text);
+            else if (const auto* number = std::get_if<std::int64_t>(&value))
+                args.emplace_back(*number);
+            else
+                args.emplace_back(nullptr);
+        }
+        if (!db.execute(sql, std::span<const store::SqlArg>(args)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IMDBAction::insertCarried(store::DatabaseQueue& queue, const CarriedRows& carried) {
     if (carried.tables.empty())
-        return;
-    const bool kept = dbQueue_->inTransaction([&](Database& db) {
+        return true;
+    return queue.inTransaction([&](Database& db) {
         for (const auto& table : carried.tables) {
-            // A row the new store holds already (its own settings row, a
-            // key it has) stays as it is.
-            std::string sql = "insert or ignore into " + table.name + "(";
-            std::string marks;
-            for (std::size_t c = 0; c < table.columns.size(); ++c) {
-                sql += (c ? "," : "") + table.columns[c];
-                marks += c ? ",?" : "?";
-            }
-            sql += ") values(" + marks + ")";
-            std::vector<store::SqlArg> args;
-            for (const auto& row : table.rows) {
-                args.clear();
-                for (const auto& value : row) {
-                    if (const auto* text = std::get_if<std::string>(&value))
-                        args.emplace_back(*text);
-                    else if (const auto* number = std::get_if<std::int64_t>(&value))
-                        args.emplace_back(*number);
-                    else
-                        args.emplace_back(nullptr);
-                }
-                if (!db.execute(sql, std::span<const store::SqlArg>(args)))
-                    return store::TransactionEnd::kRollback;
-            }
+            if (!insertRows(db, table))
+                return store::TransactionEnd::kRollback;
         }
         // The history the old file held comes again (a room's on joining):
         // what each carried row had shown is not counted unread twice.
@@ -274,14 +300,60 @@ void IMDBAction::takeCarried(const CarriedRows& carried) {
             return store::TransactionEnd::kRollback;
         return store::TransactionEnd::kCommit;
     });
+}
+
+void IMDBAction::takeCarried(const CarriedRows& carried) {
+    if (carried.tables.empty())
+        return;
+    const bool kept = insertCarried(*dbQueue_, carried);
     if (kept)
-        hasTakenBefore_ = true;
+        *hasTakenBefore_ = true;
     debugTrace("imdb: %zu rows of the damaged store %s", carried.rowCount(),
                kept ? "carried over" : "could not be carried over");
 }
 
+void IMDBAction::carryInBackground(std::unique_ptr<Database> from, std::function<void()> whenDone,
+                                   std::function<std::unique_ptr<Database>()> makeFrom) {
+    if (from)
+        takeCarried(readCarried(*from));
+    // The queue outlives the work: closing or destroying it waits for it.
+    store::DatabaseQueue* queue = dbQueue_.get();
+    dbQueue_->runHeld([queue, from = std::shared_ptr<Database>(std::move(from)),
+                       whenDone = std::move(whenDone), makeFrom = std::move(makeFrom),
+                       takenBefore = hasTakenBefore_](const std::function<bool()>& stopped) mutable {
+        if (makeFrom) {
+            from = makeFrom();
+            if (from && insertCarried(*queue, readCarried(*from)))
+                *takenBefore = true;
+        }
+        std::size_t rows = 0;
+        bool kept = true;
+        for (const char* table : kMessageTables) {
+            if (!from || !kept)
+                break;
+            walkTable(
+                *from, table, Key::kIdColumn, std::numeric_limits<std::int64_t>::min(),
+                carryBatch.load(),
+                [&](CarriedRows::Table&& part) {
+                    kept = queue->inTransaction([&](Database& db) {
+                        return insertRows(db, part) ? store::TransactionEnd::kCommit
+                                                    : store::TransactionEnd::kRollback;
+                    });
+                    rows += kept ? part.rows.size() : 0;
+                    return kept;
+                },
+                stopped);
+        }
+        debugTrace("imdb: %zu message rows of the damaged store carried over%s", rows,
+                   kept && !stopped() ? "" : ", not all");
+        from.reset();  // a damaged file's connection is parked, never closed
+        if (whenDone)
+            whenDone();
+    });
+}
+
 std::optional<std::string> IMDBAction::takenBeforeSetAside(const std::string& jid) {
-    if (!hasTakenBefore_.load() || jid.empty())
+    if (!hasTakenBefore_->load() || jid.empty())
         return std::nullopt;
     std::optional<std::string> date;
     dbQueue_->inDatabase([&](Database& db) {

@@ -284,7 +284,9 @@ TEST_F(Store, ADamagedFileIsSetAsideUntouchedAndANewStoreTakesItsPlace) {
         }
         EXPECT_EQ(fresh->dbQueue().file(), file);
         EXPECT_FALSE(fresh->dbQueue().damaged());
-        EXPECT_EQ(fresh->countMessageInfoTable(), 0);
+        // What the damaged file still reads is carried, nothing more.
+        EXPECT_TRUE(fresh->dbQueue().waitUntilChecked());
+        EXPECT_LE(fresh->countMessageInfoTable(), 600);
         store = fresh;
         EXPECT_EQ(storeChat("p2", "new", dateAt(1)), 0);
         EXPECT_EQ(fresh->getAllInfoByMode("chat", "p2").size(), 1u);
@@ -306,10 +308,11 @@ TEST_F(Store, ADamagedFileIsSetAsideUntouchedAndANewStoreTakesItsPlace) {
 // Damage in pages the start does not read: the store finds it before it
 // takes and answers anything, and the file goes aside as it was found, its
 // log and the log's index beside it. Damage that shows only later (the disk
-// failing under the open store) takes nothing answered from the user's
-// view: what the store took since it opened, the conversation list and the
-// rooms go on to the new store; the file goes aside as the damage found it.
-TEST_F(Store, DamageALaterReadWouldMeetTakesNothingAnsweredFromView) {
+// failing under the open store) takes nothing from the user's view either:
+// every row the damaged file still reads, whichever session wrote it, the
+// conversation list and the rooms go on to the new store; the file goes
+// aside as the damage found it.
+TEST_F(Store, DamageALaterReadWouldMeetTakesNothingFromView) {
     foundation::ScopedVirtualClock clock;  // one stamp per case
     const auto prompts = std::make_shared<RecordingUserPrompts>();
     env.app().setUserPrompts(prompts);
@@ -343,6 +346,7 @@ TEST_F(Store, DamageALaterReadWouldMeetTakesNothingAnsweredFromView) {
         store->dbQueue().close();
         // ... and the last messages still in the log, as a killed app leaves it.
         store = open("IM_" + user + ".db");
+        ASSERT_TRUE(store->dbQueue().waitUntilChecked());
         for (int i = 0; i < 10; ++i)
             ASSERT_EQ(storeChat("p3", "w" + std::to_string(i), dateAt(2000 + i)), 0);
         std::map<std::string, std::string> found;
@@ -363,10 +367,12 @@ TEST_F(Store, DamageALaterReadWouldMeetTakesNothingAnsweredFromView) {
         auto opened = IMDBAction::instance();
         ASSERT_TRUE(opened);
         store = opened;
-        // Taken and answered now.
-        for (int i = 0; i < 5; ++i)
-            ASSERT_EQ(storeChat("p2", "answered" + std::to_string(i), dateAt(3000 + i)), 0);
+        // The check runs beside the caller, after a kill as after a clean exit.
+        EXPECT_EQ(opened->dbQueue().waitUntilChecked(), !atOpen);
         if (!atOpen) {
+            // Taken and answered now.
+            for (int i = 0; i < 5; ++i)
+                ASSERT_EQ(storeChat("p2", "answered" + std::to_string(i), dateAt(3000 + i)), 0);
             // The disk fails under the open store; another program's write
             // makes the store read the file again.
             damageMiddle(file);
@@ -378,24 +384,30 @@ TEST_F(Store, DamageALaterReadWouldMeetTakesNothingAnsweredFromView) {
             found.erase("-shm");
             for (const char* suffix : {"", "-wal"})
                 found[suffix] = readAll(companion(file, suffix));
+            // Scrolling up through the whole history.
+            (void)opened->getAllInfoByMode("chat", "p1");
+            (void)opened->getAllMessagesInfoForCleanCache();
         }
-        // Scrolling up through the whole history.
-        (void)opened->getAllInfoByMode("chat", "p1");
-        (void)opened->getAllMessagesInfoForCleanCache();
-        EXPECT_EQ(opened->dbQueue().damaged(), !atOpen);
+        EXPECT_TRUE(opened->dbQueue().damaged());
 
         const auto now = IMDBAction::instance();
         ASSERT_TRUE(now);
         store = now;
         EXPECT_FALSE(now->dbQueue().damaged());
-        EXPECT_EQ(now->getAllInfoByMode("chat", "p2").size(), 5u);
-        // Older history stays in the file set aside.
-        EXPECT_EQ(now->getAllInfoByMode("chat", "p3").size(), 0u);
+        // The messages come over on a thread of their own.
+        EXPECT_TRUE(now->dbQueue().waitUntilChecked());
+        EXPECT_EQ(now->getAllInfoByMode("chat", "p2").size(), atOpen ? 0u : 5u);
+        EXPECT_EQ(now->getAllInfoByMode("chat", "p3").size(), 10u);
+        // The four damaged pages held a few dozen of the 1,500; the rest stay.
+        const auto older = now->getAllInfoByMode("chat", "p1").size();
+        EXPECT_GT(older, 1400u);
+        EXPECT_LT(older, 1500u);
         std::set<std::string> listed;
         for (const auto& row : now->getMessageList())
             listed.insert((row.mMode == "room" ? row.mRoomJID : row.mPhoneJID).value_or(""));
-        for (const char* jid : {"p1", "p2", "p3", "r1"})
+        for (const char* jid : {"p1", "p3", "r1"})
             EXPECT_TRUE(listed.count(jid)) << jid;
+        EXPECT_EQ(listed.count("p2"), atOpen ? 0u : 1u);
         EXPECT_EQ(now->getroomsubject("r1"), "周会");
 
         const std::string stamp =
@@ -471,6 +483,8 @@ std::shared_ptr<IMDBAction> setAside(const std::shared_ptr<IMDBAction>& damaged)
     EXPECT_TRUE(damaged->dbQueue().damaged());
     auto fresh = IMDBAction::instance();
     EXPECT_NE(fresh, damaged);
+    // What the damaged file reads comes over on a thread of its own.
+    EXPECT_TRUE(fresh && fresh->dbQueue().waitUntilChecked());
     return fresh;
 }
 
@@ -480,12 +494,15 @@ std::shared_ptr<IMDBAction> setAside(const std::shared_ptr<IMDBAction>& damaged)
 // session goes on taking and answering messages, and the store closes as
 // usual. The next start finds the damage before it takes anything; the file
 // goes aside byte for byte as the last session left it, and the new store
-// holds every row that session answered, with the list, the rooms and the
-// settings. History older than the session stays in the file set aside.
-TEST_F(Restart, DamageFoundAtTheNextStartKeepsWhatTheLastSessionAnswered) {
+// holds every row the damaged file still reads, whichever session wrote it:
+// the older history as well as what the last session answered, with the
+// list, the rooms and the settings.
+TEST_F(Restart, DamageFoundAtTheNextStartKeepsEveryRowTheFileStillReads) {
     foundation::ScopedVirtualClock clock;
     env.app().setUserPrompts(std::make_shared<RecordingUserPrompts>());
     IMDBAction::setSharedServices(services);
+    // Small batches, so the carry crosses the damage in the middle of one.
+    IMDBAction::setCarryBatchForTesting(50);
     const auto file = pathOf("IM_next.db");
     ASSERT_NO_FATAL_FAILURE(writeOldHistory("IM_next.db", 24));
     env.defaults().set(kUserNameKey, "next");
@@ -499,7 +516,8 @@ TEST_F(Restart, DamageFoundAtTheNextStartKeepsWhatTheLastSessionAnswered) {
               0);
     for (int i = 0; i < 30; ++i)
         ASSERT_EQ(storeChat("p2", "a" + std::to_string(i), dateAt(5001 + i)), 0);
-    EXPECT_GE(damageMarkedPages(file), 3);
+    const int damagedPages = damageMarkedPages(file);
+    EXPECT_GE(damagedPages, 3);
     for (int i = 30; i < 60; ++i)
         ASSERT_EQ(storeChat("p2", "a" + std::to_string(i), dateAt(5001 + i)), 0);
     EXPECT_FALSE(store->dbQueue().damaged());
@@ -514,7 +532,17 @@ TEST_F(Restart, DamageFoundAtTheNextStartKeepsWhatTheLastSessionAnswered) {
     EXPECT_FALSE(fresh->dbQueue().damaged());
     EXPECT_EQ(fresh->getAllInfoByMode("chat", "p2").size(), 60u);
     EXPECT_EQ(fresh->getAllInfoByMode("room", "r1").size(), 1u);
-    EXPECT_EQ(fresh->getAllInfoByMode("chat", "p1").size(), 0u);
+    // The older history: every message outside the damaged pages (the
+    // marked ones, 400 to 423, and those sharing their pages).
+    std::set<std::string> older;
+    for (const auto& message : fresh->getAllInfoByMode("chat", "p1"))
+        older.insert(message.mMessageID.value_or(""));
+    for (int i = 0; i < 1200; ++i) {
+        if (i >= 390 && i < 434)
+            continue;
+        EXPECT_TRUE(older.count("old" + std::to_string(i))) << "old" << i;
+    }
+    EXPECT_LT(older.size(), 1200u);
     EXPECT_EQ(fresh->getroomsubject("r1"), "周会");
     std::set<std::string> listed;
     for (const auto& row : fresh->getMessageList())
@@ -525,6 +553,7 @@ TEST_F(Restart, DamageFoundAtTheNextStartKeepsWhatTheLastSessionAnswered) {
     EXPECT_EQ(fresh->takenBeforeSetAside("r1"), dateAt(5000));
     EXPECT_EQ(fresh->takenBeforeSetAside("p2"), dateAt(5060));
     EXPECT_EQ(fresh->takenBeforeSetAside("p9"), std::nullopt);
+    IMDBAction::setCarryBatchForTesting(0);
 
     const std::string stamp = foundation::formatDate(foundation::Date::now(), "yyyyMMdd-HHmmss");
     const auto aside = pathOf("IM_next-damaged-" + stamp + ".db");
@@ -588,9 +617,10 @@ TEST_F(Restart, ASetAsideKeepsTheDeletedIdsAndFetchesTheRoomsAgain) {
     IMDBAction::setSharedServices(nullptr);
 }
 
-// A store over a file it did not make answers reads at once while its check
-// reads the whole file on a thread of its own; a write waits until the file
-// is known sound, and one the check finds damaged takes nothing.
+// A store over a file it did not make answers reads and the main thread's
+// writes at once while its check reads the whole file on a thread of its
+// own; a write from another thread (the engine's) waits until the file is
+// known sound, and one the check finds damaged takes nothing.
 TEST_F(Restart, WritesWaitForTheChecksVerdictWhileReadsGoOn) {
     ASSERT_EQ(storeChat("p1", "m0", dateAt(1)), 0);
     store->dbQueue().close();
@@ -620,6 +650,9 @@ TEST_F(Restart, WritesWaitForTheChecksVerdictWhileReadsGoOn) {
         ASSERT_TRUE(store);
         EXPECT_TRUE(store->dbQueue().checking());
         EXPECT_EQ(store->getMessageList().size(), 1u);
+        // The user's own writes on the main thread do not wait for it.
+        EXPECT_EQ(storeChat("p4", "mine", dateAt(3)), 0);
+        EXPECT_TRUE(store->dbQueue().checking());
         std::atomic<int> written{-1};
         std::thread writer([&] { written = storeChat("p2", "w", dateAt(2)); });
         EXPECT_TRUE(foundation::RunLoop::main().runUntil(
@@ -634,4 +667,145 @@ TEST_F(Restart, WritesWaitForTheChecksVerdictWhileReadsGoOn) {
         store->dbQueue().close();
         store.reset();
     }
+}
+
+namespace {
+
+// The files beside a store as the app left them at this moment: what a kill
+// would leave, written back once the store has closed.
+std::map<std::string, std::string> filesAsNow(const std::filesystem::path& file) {
+    std::map<std::string, std::string> files;
+    for (const char* suffix : {"", "-wal", "-shm"})
+        files[suffix] = readAll(file.string() + suffix);
+    return files;
+}
+
+void putBack(const std::filesystem::path& file, const std::map<std::string, std::string>& files) {
+    for (const auto& [suffix, bytes] : files)
+        std::ofstream(file.string() + suffix, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+// A kill amid a burst leaves the burst in the log; a frame in the log's
+// middle is then damaged, with frames of the same log that check after it.
+// SQLite would take the bad frame for the log's end and lose every message
+// after it without a word. The pair goes aside as it was found, the user is
+// told, and the new store holds every message the burst stored.
+TEST_F(Restart, ALogDamagedInItsMiddleIsSetAsideAndLosesNoMessage) {
+    foundation::ScopedVirtualClock clock;
+    foundation::RunLoop::main().bindToCurrentThread();
+    const auto prompts = std::make_shared<RecordingUserPrompts>();
+    env.app().setUserPrompts(prompts);
+    IMDBAction::setSharedServices(services);
+    const auto file = pathOf("IM_burst.db");
+    ASSERT_NO_FATAL_FAILURE(writeOldHistory("IM_burst.db", 0));
+    env.defaults().set(kUserNameKey, "burst");
+
+    store = IMDBAction::instance();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->dbQueue().waitUntilChecked());
+    constexpr int kBurst = 60;
+    for (int i = 0; i < kBurst; ++i)
+        ASSERT_EQ(storeChat("p" + std::to_string(i % 7), "burst" + std::to_string(i),
+                            dateAt(3000 + i)),
+                  0);
+    auto found = filesAsNow(file);
+    IMDBAction::closeShared();
+    store.reset();
+    // No log is left by a close.
+    ASSERT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+    putBack(file, found);
+
+    // 2,048 bytes inside a frame in the log's middle.
+    constexpr std::size_t kFrame = 24 + 4096;
+    const std::size_t frames = (found["-wal"].size() - 32) / kFrame;
+    ASSERT_GT(frames, 20u);
+    {
+        std::fstream out(file.string() + "-wal", std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(32 + frames / 2 * kFrame + 24 + 1000));
+        out << std::string(2048, '\x5c');
+    }
+    found = filesAsNow(file);
+    const auto alertsBefore = prompts->alerts().size();
+
+    auto fresh = IMDBAction::instance();
+    ASSERT_TRUE(fresh);
+    store = fresh;
+    ASSERT_TRUE(fresh->dbQueue().waitUntilChecked());
+    EXPECT_FALSE(fresh->dbQueue().damaged());
+    std::set<std::string> kept;
+    for (int p = 0; p < 7; ++p)
+        for (const auto& message : fresh->getAllInfoByMode("chat", "p" + std::to_string(p)))
+            kept.insert(message.mMessageID.value_or(""));
+    for (int i = 0; i < kBurst; ++i)
+        EXPECT_TRUE(kept.count("burst" + std::to_string(i))) << "burst" << i;
+    // The older history, and the nine messages of the burst to p1.
+    EXPECT_EQ(fresh->getAllInfoByMode("chat", "p1").size(), 1209u);
+
+    const std::string stamp = foundation::formatDate(foundation::Date::now(), "yyyyMMdd-HHmmss");
+    const auto aside = pathOf("IM_burst-damaged-" + stamp + ".db");
+    ASSERT_TRUE(std::filesystem::exists(aside));
+    for (const auto& [suffix, bytes] : found)
+        EXPECT_TRUE(readAll(aside.string() + suffix) == bytes) << "IM_burst.db" << suffix << " changed";
+    // The copy the carry read is gone.
+    EXPECT_FALSE(std::filesystem::exists(aside.string() + ".carry"));
+    foundation::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(prompts->alerts().size(), alertsBefore + 1);
+    fresh->resetDb();
+    store.reset();
+    IMDBAction::setSharedServices(nullptr);
+}
+
+// A check that cannot read the file now (an I/O error, no memory) is not
+// damage: nothing is set aside, the engine's blocks wait while it is tried
+// again, and the user is told once when it goes on failing.
+TEST_F(Restart, ACheckThatFailsForAnotherReasonSetsNothingAside) {
+    foundation::RunLoop::main().bindToCurrentThread();
+    env.app().setUserPrompts(std::make_shared<RecordingUserPrompts>());
+    const auto prompts = std::dynamic_pointer_cast<RecordingUserPrompts>(env.app().userPrompts());
+    IMDBAction::setSharedServices(services);
+    struct Case {
+        const char* user;
+        int code;
+        int failures;
+        bool told;
+    };
+    const Case cases[] = {
+        {"ioerr", 10 /* SQLITE_IOERR */, 2, false},
+        {"nomem", 7 /* SQLITE_NOMEM */, 2, false},
+        {"lasting", 10 | (1 << 8) /* SQLITE_IOERR_READ */, 6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        const std::string name = std::string("IM_") + c.user + ".db";
+        ASSERT_NO_FATAL_FAILURE(writeOldHistory(name, 0));
+        env.defaults().set(kUserNameKey, c.user);
+        auto failures = std::make_shared<std::atomic<int>>(0);
+        store::DatabaseQueue::setCheckFaultForTesting([failures, c] {
+            return failures->fetch_add(1) < c.failures ? c.code : 0;
+        });
+        const auto alertsBefore = prompts->alerts().size();
+        store = IMDBAction::instance();
+        ASSERT_TRUE(store);
+        // The engine's store waits for the check.
+        std::atomic<int> written{-1};
+        std::thread engine([&] { written = storeChat("p2", "held", dateAt(9000)); });
+        EXPECT_TRUE(store->dbQueue().waitUntilChecked());
+        engine.join();
+        store::DatabaseQueue::setCheckFaultForTesting(nullptr);
+        EXPECT_GT(failures->load(), c.failures);
+        EXPECT_EQ(written.load(), 0);
+        EXPECT_FALSE(store->dbQueue().damaged());
+        EXPECT_EQ(IMDBAction::instance(), store);
+        EXPECT_EQ(store->getAllInfoByMode("chat", "p1").size(), 1200u);
+        for (const auto& entry : std::filesystem::directory_iterator(env.documents()))
+            EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos)
+                << entry.path();
+        foundation::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(prompts->alerts().size(), alertsBefore + (c.told ? 1 : 0));
+        IMDBAction::closeShared();
+        store.reset();
+    }
+    IMDBAction::setSharedServices(nullptr);
 }

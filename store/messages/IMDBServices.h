@@ -36,6 +36,12 @@ class IMDBServices {
     // new, empty store takes its place. The user is told once, where it is.
     virtual void messageStoreSetAside(const std::filesystem::path& damaged,
                                       const std::filesystem::path& aside) = 0;
+    // The store's file could not be checked time after time (an I/O error,
+    // no memory): not damage, so nothing is set aside, and the check goes
+    // on being retried, but new messages wait until it passes. The user is
+    // told once. Any thread.
+    virtual void messageStoreCheckFailing(const std::filesystem::path& file,
+                                          const std::string& error) = 0;
 
     // --- Numbers and people ---
     // The form under which the contacts store knows a number.
