@@ -16,7 +16,7 @@
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/SafeName.h"
 #include "platform/foundation/Text.h"
-#include "store/SqliteSetup.h"
+#include "platform/sqlite/SqliteSetup.h"
 
 namespace fs = std::filesystem;
 
@@ -112,7 +112,7 @@ void removeQuietly(const fs::path& path) {
 class Connection {
   public:
     explicit Connection(const fs::path& path) {
-        store::prepareSqlite();
+        sqlite::prepareSqlite();
         rc_ = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                               nullptr);
     }

@@ -4,7 +4,7 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 
-#include "store/SqliteSetup.h"
+#include "platform/sqlite/SqliteSetup.h"
 
 namespace contacts {
 
@@ -97,7 +97,7 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const std::filesystem::path& 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
-    store::prepareSqlite();
+    sqlite::prepareSqlite();
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     return std::unique_ptr<SqlConnection>(new SqlConnection(db, rc));
 }

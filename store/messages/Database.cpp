@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/SqliteSetup.h"
+#include "platform/sqlite/SqliteSetup.h"
 
 namespace store {
 
@@ -124,7 +124,7 @@ foundation::Result<std::unique_ptr<Database>> Database::openForReading(
 
 foundation::Result<std::unique_ptr<Database>> Database::open(const std::filesystem::path& file,
                                                              int flags) {
-    prepareSqlite();
+    sqlite::prepareSqlite();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

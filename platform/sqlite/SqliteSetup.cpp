@@ -1,12 +1,10 @@
-// SQLite's process-wide settings, made once before the first connection
-// opens (SQLite takes them only then).
-#pragma once
+#include "platform/sqlite/SqliteSetup.h"
 
 #include <sqlite3.h>
 
-namespace store {
+namespace sqlite {
 
-inline void prepareSqlite() {
+void prepareSqlite() {
     static const bool prepared = [] {
         // SQLite counts its own allocations for statistics this app never
         // reads, under one mutex for the whole process: a connection that
@@ -19,4 +17,4 @@ inline void prepareSqlite() {
     (void)prepared;
 }
 
-}  // namespace store
+}  // namespace sqlite
