@@ -184,6 +184,10 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
     foundation::Clock::Token pingTimeoutToken = 0;
     std::string pingId;
     std::uint64_t pingCounter = 0;
+    // Whether a stanza came since the outstanding ping went out: a server
+    // still delivering a backlog answers the ping only after it.
+    bool heardSincePing = false;
+    foundation::Clock::TimePoint pingDeadline{};
 
     static thread_local Core* ioCore;
 
@@ -238,6 +242,7 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
 
     void schedulePing();
     void sendPing(std::uint64_t gen);
+    void awaitPingAnswer(std::uint64_t gen, foundation::Clock::TimePoint from);
     void pingAnswered();
     void pingExpired(std::uint64_t gen, const std::string& id);
     void stopPing();

@@ -31,13 +31,20 @@ void Stream::Core::sendPing(std::uint64_t gen) {
     ping.addChild(Element("ping", std::string(kPingNs)));
     const std::string xml = ping.toString();
     xmpp_send_raw(conn, xml.data(), xml.size());
+    awaitPingAnswer(gen, clock->now());
+    schedulePing();
+}
 
+// Counted from `from` (the ping, or the time-out just passed) rather than
+// from when this runs, so a busy thread does not stretch the wait.
+void Stream::Core::awaitPingAnswer(std::uint64_t gen, foundation::Clock::TimePoint from) {
+    heardSincePing = false;
+    pingDeadline = from + config.pingTimeout;
     std::weak_ptr<Core> weak = weak_from_this();
-    pingTimeoutToken = clock->schedule(clock->now() + config.pingTimeout, [weak, gen, id = pingId] {
+    pingTimeoutToken = clock->schedule(pingDeadline, [weak, gen, id = pingId] {
         if (auto core = weak.lock())
             core->post([c = core.get(), gen, id] { c->pingExpired(gen, id); });
     });
-    schedulePing();
 }
 
 void Stream::Core::pingAnswered() {
@@ -50,6 +57,13 @@ void Stream::Core::pingAnswered() {
 void Stream::Core::pingExpired(std::uint64_t gen, const std::string& id) {
     if (gen != connGen || id != pingId)
         return;
+    if (heardSincePing) {
+        // The server is talking: its answer waits behind what it is still
+        // sending (a backlog read at the pace the app can store it). Only
+        // a stream silent for a whole time-out is gone.
+        awaitPingAnswer(gen, pingDeadline);
+        return;
+    }
     pingId.clear();
     pingTimeoutToken = 0;
     deliver([](const Handlers& h) {

@@ -60,6 +60,7 @@ void Stream::Core::receive(xmpp_stanza_t* raw) {
     // Before the connect event libstrophe is still binding; what arrives is its own.
     if (!everConnected)
         return;
+    heardSincePing = true;
     // Every stanza after <enabled/> counts once, whoever handles it; the
     // ones handled here count in turn with those on the engine queue.
     const std::shared_ptr<SmCounter> counter = smOn ? smCounter : nullptr;

@@ -764,14 +764,33 @@ TEST_F(StreamTest, KeepAlivePingsRunOnTheClockAndReportAMissingAnswer) {
         EXPECT_TRUE(rec.iqs.empty()) << "the pong reached the owner";
     }
 
-    // Second ping, unanswered: reported once after the time-out.
+    // Second ping, unanswered: a stream still delivering is alive (the
+    // answer waits behind a backlog); one silent for a whole time-out is
+    // reported once.
     clock->advance(50s);
     ASSERT_TRUE(server.expect("urn:xmpp:ping"));
     clock->advance(9s);
     server.send("<message id='sync4'/>");
     ASSERT_TRUE(rec.waitFor([&] { return rec.messages.size() == 4; }));
     EXPECT_EQ(rec.pingTimeouts, 0);
-    clock->advance(1s);
+    // The stream's thread takes each time-out in its own time; the next
+    // ping and a renewed time-out are pending once it has.
+    const auto renewed = [&] {
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        while (clock->pendingCount() < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        return clock->pendingCount() == 2;
+    };
+    clock->advance(1s);  // sync4 came: one more time-out
+    ASSERT_TRUE(renewed());
+    clock->advance(9s);
+    server.send("<message id='sync5'/>");
+    ASSERT_TRUE(rec.waitFor([&] { return rec.messages.size() == 5; }));
+    EXPECT_EQ(rec.pingTimeouts, 0) << "a stream delivering stanzas was taken for gone";
+    clock->advance(1s);  // sync5 came: one more
+    ASSERT_TRUE(renewed());
+    EXPECT_EQ(rec.pingTimeouts, 0);
+    clock->advance(10s);  // silent throughout
     ASSERT_TRUE(rec.waitFor([&] { return rec.pingTimeouts == 1; }));
     EXPECT_EQ(stream->state(), StreamState::Connected);  // what to do is the owner's call
 }
