@@ -583,10 +583,12 @@ TEST_F(DevServerTest, TheRouteWalkActsOnlyForTheCallerSignedInOnTheConnection) {
 
     // The push-token report of the conference service: for the caller only.
     const std::string conference = "/plugins/conferenceService/conferenceservice";
+    const std::string device =
+        post("/push/register", Json{{"device", "walk-0001"}}).json.value("token", "");
     auto pushReport = [&](const std::string& phone) {
         return post(conference,
                     "<message version='1.0.1'><id>1</id><type>m2d_report_device</type><extension>" +
-                        phone + "</extension><device><devicetoken>t" + phone +
+                        phone + "</extension><device><devicetoken>" + device +
                         "</devicetoken></device></message>",
                     "text/xml");
     };
@@ -645,12 +647,10 @@ TEST_F(DevServerTest, TheRouteWalkActsOnlyForTheCallerSignedInOnTheConnection) {
          {std::pair{"POST", "/_control/unlisted"}, std::pair{"GET", "/plugins/contacts/apis"},
           std::pair{"PUT", "/plugins/contacts/apis"}, std::pair{"GET", "/oauth/authorize"}}) {
         EXPECT_EQ(findHttpRoute(method, path), nullptr) << method << " " << path;
-        auto result = client_->send([&] {
-            httplib::Request request;
-            request.method = method;
-            request.path = path;
-            return request;
-        }());
+        httplib::Request request;
+        request.method = method;
+        request.path = path;
+        auto result = client_->send(request);
         ASSERT_TRUE(result) << path;
         EXPECT_EQ(result->status, 404) << method << " " << path;
     }
@@ -812,6 +812,7 @@ TEST_F(DevServerTest, FormBodiesAreReadUpToTheJsonBound) {
 // --- REST and the token ------------------------------------------------------
 
 TEST_F(DevServerTest, TokenRefusedExpiredAndRenewed) {
+    signInAs(kAlice);
     EXPECT_EQ(personCard("").json["status"], "0013");
     EXPECT_EQ(personCard("not-a-token").json["status"], "0013");
 
@@ -824,7 +825,9 @@ TEST_F(DevServerTest, TokenRefusedExpiredAndRenewed) {
     EXPECT_EQ(card.json["isAdmin"], "1");
 
     // Another user's token is refused too.
-    EXPECT_EQ(personCard(token(kBob), kAlice).json["status"], "0013");
+    const std::string bobs = token(kBob);
+    signInAs(kAlice);
+    EXPECT_EQ(personCard(bobs, kAlice).json["status"], "0013");
 
     Reply expired = post("/_control/expire-token?phone=" + std::string(kAlice), "");
     EXPECT_EQ(expired.json["expired"], 1);
@@ -1454,6 +1457,9 @@ TEST_F(DevServerTest, ResetGoesBackToTheSeed) {
     ASSERT_EQ(post("/_control/reset", "").json["status"], "0");
     EXPECT_EQ(get("/_control/requests").json["requests"].size(), 0u);
     EXPECT_EQ(storedFiles(), 0u);
+    // The session went too; signed in again, the old token is refused.
+    EXPECT_EQ(personCard(t).json["status"], "1");
+    signInAs(kAlice);
     EXPECT_EQ(personCard(t).json["status"], "0013");
 }
 
@@ -1462,6 +1468,8 @@ TEST_F(DevServerTest, StateOutlivesARestart) {
     Reply uploaded = upload("keep.jpg", "kept");
     std::string fileId = xmlResult(uploaded.body);
     start(config());
+    // The sessions are the running server's: the phone signs in again.
+    signInAs(kAlice);
     EXPECT_EQ(personCard(t).json["status"], "0");
     EXPECT_EQ(get("/dfs/download/M00" + fileId.substr(10)).body, "kept");
 }
@@ -1623,8 +1631,8 @@ TEST_F(DevServerTest, FailureTextsAreInChineseAsTheOperatorsServersAnswer) {
         {"/plugins/controlchatroom/chatroomservlet",
          envelope("m1_group_add", {{"username", kAlice}, {"subject", ""}}), "1",
          "群组名称为空或过长"},
-        {"/throwbill/CXF/rest/staffservice/qrystaffroles", Json{{"phone_no", kAlice}}, "1",
-         "用户未登录"},
+        {"/throwbill/CXF/rest/staffservice/qrystaffroles", Json{{"phone_no", kAlice}}, "0013",
+         "缺少令牌"},
         {"/httpserver/auth/apis/m1_contact_voktlogin/v1.0", envelope("m1_other"), "-32600",
          "地址中的方法是 m1_contact_voktlogin，但\"type\"是 m1_other"},
     };
