@@ -26,6 +26,26 @@ inline std::string businessTokenOn(http::HttpClient& client, const std::string& 
                                         "token");
 }
 
+// A business REST call ("<service>/<method>") as `user`, as the phone makes
+// it: signed in on a connection of its own, with the token asked for on it
+// and the caller named in the body; the reply, or a discarded value when
+// none came.
+inline foundation::Json businessCall(const std::string& serviceAndMethod, foundation::Json body,
+                                     const std::string& user) {
+    auto client = newConnection();
+    if (!signInOn(*client, user))
+        return foundation::Json(foundation::Json::value_t::discarded);
+    body["token"] = businessTokenOn(*client, user);
+    body["phone_no"] = user;
+    body["user_id"] = user;
+    auto reply = client->perform(http::Request::post(
+        stack().httpBase + "throwbill/CXF/rest/" + serviceAndMethod,
+        http::Body::bytes(body.dump()), "application/json"));
+    if (!reply.isOk())
+        return foundation::Json(foundation::Json::value_t::discarded);
+    return foundation::Json::parse(reply->body, nullptr, false);
+}
+
 // `user`'s token, signed in on a connection of its own; empty when the
 // sign-in or the token failed.
 inline std::string businessToken(const std::string& user) {

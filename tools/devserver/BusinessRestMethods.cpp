@@ -104,6 +104,17 @@ Json projectOrganisation(const Accounts& accounts, const std::string& group) {
 
 using StatefulHandler = std::function<Json(const RestCall&, Json& data)>;
 
+// Whether `mobile` made the expert group or is among its members; `mlist` is
+// "name:mobile,name:mobile" as the phone sends it.
+bool inExpertGroup(const Json& room, const std::string& mobile) {
+    if (mobile.empty())
+        return false;
+    if (textField(room, "OWNER") == mobile || textField(room, "CREATOR") == mobile)
+        return true;
+    const std::string list = "," + textField(room, "MLIST") + ",";
+    return list.find(":" + mobile + ",") != std::string::npos;
+}
+
 }  // namespace
 
 void addBusinessRestMethods(RestTable& table, ServerContext& context) {
@@ -171,14 +182,15 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     });
     // An expert group's rating (type "2") ends the group; a room whose
     // members the phone did not know yet rates without an expert.
-    stateful("staffservice", "estimate", [](const RestCall& call, Json& data) {
+    // Only someone in the group ends it.
+    stateful("staffservice", "estimate", [phoneOf](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"score"}))
             return missing(*name);
         if (textField(call.body, "type") != "2")
             return lacking(call.body, {"expert"}) ? missing("expert") : ok();
         Json* room = findById(collection(data, "expertRooms"), "GROUP_ID",
                               textField(call.body, "group_id"));
-        if (!room)
+        if (!room || !inExpertGroup(*room, phoneOf(call)))
             return fail("1", "专家讨论组不存在");
         if ((*room)["TAG"] != "1") {
             (*room)["TAG"] = "1";
@@ -231,11 +243,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         const Json& rooms = collection(data, "expertRooms");
         for (auto it = rooms.rbegin(); it != rooms.rend(); ++it) {
             const Json& room = *it;
-            bool member = textField(room, "OWNER") == me || textField(room, "CREATOR") == me;
-            // `mlist` is "name:mobile,name:mobile" as the phone sends it.
-            const std::string list = "," + textField(room, "MLIST") + ",";
-            member = member || (!me.empty() && list.find(":" + me + ",") != std::string::npos);
-            if (!member || textField(room, "TAG") != tag)
+            if (!inExpertGroup(room, me) || textField(room, "TAG") != tag)
                 continue;
             rows.push_back({{"GROUP_ID", textField(room, "GROUP_ID")},
                             {"CREATEOR", textField(room, "CREATOR")},
@@ -263,7 +271,7 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
     });
     // The group's end, said in its room as the system's expert-group notice
     // (state "1"), so every member's chat stops offering the rating.
-    plain("expertService", "expertgroupnotice", [&context](const RestCall& call) {
+    plain("expertService", "expertgroupnotice", [&context, phoneOf](const RestCall& call) {
         if (auto name = lacking(call.body, {"group_id"}))
             return missing(*name);
         const std::string group = textField(call.body, "group_id");
@@ -273,7 +281,9 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
             const Json* found = findById(collection(data, "expertRooms"), "GROUP_ID", group);
             return found ? *found : Json();
         });
-        if (!room.is_object() || room.value("TAG", "") != "1")
+        if (!room.is_object() || !inExpertGroup(room, phoneOf(call)))
+            return fail("1", "专家讨论组不存在");
+        if (room.value("TAG", "") != "1")
             return fail("1", "专家讨论组尚未结束");
         const std::string body = std::string(kNoticeExtension) + "|||type=1003|||subtype=52|||bizid=" +
                                  group + "|||state=1|||optime=" +

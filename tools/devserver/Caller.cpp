@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tools/devserver/Routes.h"
 #include "tools/devserver/TextField.h"
 #include "tools/devserver/WireText.h"
 
@@ -73,6 +74,41 @@ Acting actingCaller(const ServerContext& context, std::string_view caller, const
         acting.refusal = rpcReply(status, std::string(field) + std::string(kNotTheCaller));
     }
     return acting;
+}
+
+RpcGate rpcGate(const ServerContext& context) {
+    return [&context](const RpcCall& call) -> std::optional<Json> {
+        const RpcRoute* route = findRpcRoute(call.method);
+        if (!route)
+            return rpcReply(kStatusUnknownMethod, "没有该接口的访问规则: " + call.method);
+        if (route->access != Access::kCaller)
+            return std::nullopt;
+        const Acting caller = route->field.empty()
+                                  ? signedInOnly(context, call, route->status)
+                                  : actingCaller(context, call, route->field, route->status);
+        if (!caller)
+            return caller.refusal;
+        return std::nullopt;
+    };
+}
+
+RestGate restGate(const ServerContext& context) {
+    return [&context](RestCall& call) -> std::optional<Json> {
+        const Acting caller = signedInOnly(context, call.caller, "1");
+        if (!caller)
+            return restRefusal("1", kNotSignedIn);
+        const std::string& mobile = caller.account->mobile;
+        for (std::string_view field : restActingFields(call.service, call.method)) {
+            const std::string named = textField(call.body, field);
+            if (!named.empty() && !namesAccount(context, *caller.accounts, named, *caller.account))
+                return restRefusal("1", std::string(field) + std::string(kNotTheCaller));
+            // Whatever form the phone wrote the caller's name in, the
+            // handler reads the number.
+            if (!named.empty() || field == "phone_no")
+                call.body[std::string(field)] = mobile;
+        }
+        return std::nullopt;
+    };
 }
 
 }  // namespace devserver

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Json.h"
 #include "tools/devserver/Accounts.h"
+#include "tools/devserver/Rest.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/ServerContext.h"
 
@@ -51,5 +52,13 @@ Acting actingCaller(const ServerContext& context, std::string_view caller,
 // person), or a refusal of status `status` without one.
 Acting signedInOnly(const ServerContext& context, const RpcCall& call, std::string_view status);
 Acting signedInOnly(const ServerContext& context, std::string_view caller, std::string_view status);
+
+// The gates of the two frames, by the rules of Routes.h. The JSON-RPC gate
+// refuses a method without a rule and, for one that acts for the caller, a
+// call without a session or naming someone else. The REST gate does so for
+// every method and hands the handler a body whose `phone_no`, and every other
+// member naming the caller, is the signed-in caller's number.
+RpcGate rpcGate(const ServerContext& context);
+RestGate restGate(const ServerContext& context);
 
 }  // namespace devserver

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "tools/devserver/AccountControl.h"
+#include "tools/devserver/Caller.h"
 #include "tools/devserver/DeploymentFiles.h"
 #include "tools/devserver/ExpressionPack.h"
 #include "tools/devserver/FileProxy.h"
@@ -21,6 +22,7 @@
 #include "tools/devserver/ReplyMangler.h"
 #include "tools/devserver/XmlMangler.h"
 #include "tools/devserver/RequestBody.h"
+#include "tools/devserver/Routes.h"
 #include "tools/devserver/Rest.h"
 #include "tools/devserver/RedPackets.h"
 #include "tools/devserver/Rpc.h"
@@ -119,6 +121,9 @@ DevServer::DevServer(Config config)
     addProcessMethods(*rest_, *context_);
     addBusinessMethods(*rest_, *context_);
     addStatisticsRestMethods(*rest_, *context_);
+    // Who may call what, and for whom it acts (Routes.h).
+    rpc_->setGate(rpcGate(*context_));
+    rest_->setGate(restGate(*context_));
 }
 
 DevServer::~DevServer() {
@@ -129,6 +134,14 @@ DevServer::~DevServer() {
 
 const std::vector<std::string>& DevServer::duplicateRestMethods() const {
     return rest_->duplicates();
+}
+
+std::vector<std::string> DevServer::rpcMethods() const {
+    return rpc_->methods();
+}
+
+std::vector<std::string> DevServer::restMethods() const {
+    return rest_->methods();
 }
 
 std::string DevServer::baseUrl() const {
@@ -316,7 +329,8 @@ void DevServer::installRoutes() {
                 methodInPath ? request.matches[request.matches.size() - 1].str() : std::string();
             const std::string caller = callerOf(request);
             auto outcome = rpc_->dispatch(endpoint, pathMethod, body, ctx.config.appKeys,
-                                          ctx.jsonLimits(), caller);
+                                          ctx.jsonLimits(), caller,
+                                          request.get_header_value("Cookie"));
             if (!outcome.signedIn.empty()) {
                 response.set_header("Set-Cookie",
                                     std::string(kCallerCookie) + "=" +
@@ -340,10 +354,24 @@ void DevServer::installRoutes() {
               guardedReading(rpcRoute(Endpoint::kRoomControl, false)));
 
     http.Post("/plugins/conferenceService/conferenceservice",
-              guarded([&ctx](const httplib::Request& request, httplib::Response& response) {
+              guarded([&ctx, callerOf](const httplib::Request& request, httplib::Response& response) {
                   std::string xml = conferenceServiceReply(request.body, ctx.updates.current());
-                  if (auto report = pushTokenReport(request.body))
-                      ctx.push.reportToken(report->phone, report->token);
+                  // A push token goes to the caller's number alone: the
+                  // report's extension may name that caller, nobody else.
+                  if (auto report = pushTokenReport(request.body)) {
+                      const Acting caller = signedInOnly(ctx, callerOf(request), "1");
+                      if (!caller ||
+                          !namesAccount(ctx, *caller.accounts, report->phone, *caller.account)) {
+                          response.set_content(
+                              "<?xml version=\"1.0\"?><message><status>1</status><desc>" +
+                                  std::string(caller ? "extension" : "") +
+                                  std::string(caller ? kNotTheCaller : kNotSignedIn) +
+                                  "</desc></message>",
+                              "text/xml; charset=utf-8");
+                          return;
+                      }
+                      ctx.push.reportToken(caller.account->mobile, report->token);
+                  }
                   if (xml.empty()) {
                       response.status = 400;
                       response.set_content(
@@ -379,8 +407,22 @@ void DevServer::installRoutes() {
               }));
 
     // The contact-directory service (DirectoryService.h).
-    auto directoryQuery = [&ctx](const httplib::Request& request, httplib::Response& response) {
-        const std::string phone = request.get_param_value("phone");
+    // It answers the directory of the enterprise the caller's number is in:
+    // `phone` names the caller signed in on the connection, or nobody.
+    auto directoryQuery = [&ctx, callerOf](const httplib::Request& request,
+                                           httplib::Response& response) {
+        const Acting caller = signedInOnly(ctx, callerOf(request), "1");
+        const std::string named = request.get_param_value("phone");
+        if (!caller || (!named.empty() &&
+                        !namesAccount(ctx, *caller.accounts, named, *caller.account))) {
+            const std::string_view why = caller ? kNotTheCaller : kNotSignedIn;
+            replyJson(response, 200,
+                      Json{{"status", "1"},
+                           {"desc", (caller ? "phone" : "") + std::string(why)},
+                           {"result", {{"status", "1"}}}});
+            return;
+        }
+        const std::string phone = caller.account->mobile;
         const bool known = ctx.accounts.snapshot()->findByMobile(phone) != nullptr;
         replyJson(response, 200,
                   ctx.directory.query(request.get_param_value("lasttime"), phone, known,
@@ -617,6 +659,16 @@ void DevServer::installRoutes() {
                  replyJson(response, 200, reply);
              });
 
+    // Only what the route table lists is answered, whatever a handler was
+    // registered for: a route without a rule reaches nobody.
+    http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (findHttpRoute(request.method, request.path))
+            return httplib::Server::HandlerResponse::Unhandled;
+        replyJson(response, 404,
+                  rpcReply(kStatusUnknownMethod,
+                           "没有该接口: " + request.method + " " + request.path.substr(0, 300)));
+        return httplib::Server::HandlerResponse::Handled;
+    });
     // Anything unanswered gets a JSON reason rather than an empty page. A 416
     // stays bodiless: httplib would cut a body by the refused range.
     http.set_error_handler(httplib::Server::HandlerWithResponse(

@@ -47,6 +47,9 @@ class DevServer {
 
     // The REST methods that were registered more than once (none).
     const std::vector<std::string>& duplicateRestMethods() const;
+    // Every method of the two frames, for the route walk of the tests.
+    std::vector<std::string> rpcMethods() const;
+    std::vector<std::string> restMethods() const;
 
     // One line per request on standard error (the program turns it on).
     void setLogRequests(bool on) { logRequests_ = on; }

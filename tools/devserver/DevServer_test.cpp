@@ -21,6 +21,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "tools/devserver/Crypto.h"
+#include "tools/devserver/Routes.h"
 
 namespace devserver {
 namespace {
@@ -125,6 +126,7 @@ struct Reply {
     int status = 0;
     Json json;
     std::string body;
+    std::string setCookie;  // "name=value" of the reply's Set-Cookie, if any
 };
 
 std::string xmlResult(const std::string& xml) {
@@ -190,6 +192,8 @@ class DevServerTest : public ::testing::Test {
         reply.status = result->status;
         reply.body = result->body;
         reply.json = Json::parse(result->body, nullptr, false);
+        const std::string cookie = result->get_header_value("Set-Cookie");
+        reply.setCookie = cookie.substr(0, cookie.find(';'));
         return reply;
     }
 
@@ -485,6 +489,200 @@ TEST_F(DevServerTest, CallsActOnlyForTheAccountSignedInOnTheConnection) {
     EXPECT_EQ(notMember.json["status"], "1") << notMember.body;
 }
 
+// The route walk: every route of the route table, as its rule says, with no
+// session, with another account's session and with a body naming someone
+// else. A route or method without a rule answers nobody, so one added later
+// without a rule fails here.
+TEST_F(DevServerTest, TheRouteWalkActsOnlyForTheCallerSignedInOnTheConnection) {
+    const std::string alice = kAlice;
+    const std::string bob = kBob;
+    const std::string aliceToken = token(kAlice);
+    const std::string bobToken = token(kBob);
+    const std::string bobSession = session_;
+
+    // Every JSON-RPC method has its rule, and every rule its method.
+    const std::vector<std::string> registered = server_->rpcMethods();
+    for (const std::string& method : registered)
+        EXPECT_NE(findRpcRoute(method), nullptr) << method << " has no rule";
+    for (const RpcRoute& route : rpcRoutes()) {
+        EXPECT_NE(std::find(registered.begin(), registered.end(), route.method), registered.end())
+            << route.method << " is no method";
+        EXPECT_TRUE(route.access == Access::kPublic || route.access == Access::kCaller);
+    }
+
+    const std::string endpoints[] = {"/httpserver/auth/apis/", "/httpserver/common/apis/",
+                                     "/httpserver/contact/apis/", "/apis/",
+                                     "/plugins/contacts/apis",
+                                     "/plugins/controlchatroom/chatroomservlet"};
+    auto rpc = [&](const std::string& endpoint, const RpcRoute& route, const Json& members) {
+        const std::string method(route.method);
+        return post(endpoint.back() == '/' ? endpoint + method + "/v1.0" : endpoint,
+                    envelope(method, members));
+    };
+    for (const RpcRoute& route : rpcRoutes()) {
+        SCOPED_TRACE(route.method);
+        session_.clear();
+        const Json naming = route.field.empty() ? Json::object()
+                                                : Json{{std::string(route.field), alice}};
+        bool found = false;
+        for (const std::string& endpoint : endpoints) {
+            session_.clear();
+            Reply none = rpc(endpoint, route, naming);
+            if (none.json.value("status", "") == "-32601")
+                continue;  // not a method of this address
+            found = true;
+            if (route.access == Access::kPublic) {
+                EXPECT_NE(none.json.value("desc", ""), "用户未登录") << none.body;
+                continue;
+            }
+            EXPECT_EQ(none.json["status"], route.status) << none.body;
+            EXPECT_EQ(none.json["desc"], "用户未登录") << none.body;
+            session_ = "KVSESSION=00ff";
+            EXPECT_EQ(rpc(endpoint, route, naming).json["desc"], "用户未登录");
+            if (route.field.empty())
+                continue;
+            session_ = bobSession;
+            Reply other = rpc(endpoint, route, naming);
+            EXPECT_EQ(other.json["status"], route.status) << other.body;
+            EXPECT_EQ(other.json["desc"], std::string(route.field) + "不是登录的用户") << other.body;
+        }
+        EXPECT_TRUE(found) << "no address answers it";
+    }
+
+    // Every REST method: the caller is the session's, whatever the token and
+    // the body name.
+    const std::vector<std::string> restMethods = server_->restMethods();
+    ASSERT_FALSE(restMethods.empty());
+    for (const std::string& name : restMethods) {
+        SCOPED_TRACE(name);
+        const std::string service = name.substr(0, name.find('/'));
+        const std::string method = name.substr(name.find('/') + 1);
+        const std::string path =
+            (service == "knowledgeCommunity" ? "/voktForum/CXF/rest/" : "/throwbill/CXF/rest/") +
+            name;
+        session_.clear();
+        Reply none = post(path, Json{{"token", aliceToken}, {"phone_no", alice}});
+        EXPECT_EQ(none.json["status"], "1") << none.body;
+        EXPECT_EQ(none.json["desc"], "用户未登录") << none.body;
+        EXPECT_EQ(none.json["DESC"], "用户未登录") << none.body;
+
+        session_ = bobSession;
+        for (std::string_view field : restActingFields(service, method)) {
+            Json body{{"token", bobToken}, {"phone_no", bob}};
+            body[std::string(field)] = "0086" + alice;
+            Reply other = post(path, body);
+            EXPECT_EQ(other.json["status"], "1") << other.body;
+            EXPECT_EQ(other.json["desc"], std::string(field) + "不是登录的用户") << other.body;
+        }
+        // Another's token, with a body that names nobody, is not the caller's.
+        if (method != "qrytoken") {
+            Reply stolen = post(path, Json{{"token", aliceToken}});
+            EXPECT_EQ(stolen.json["status"], "0013") << stolen.body;
+        }
+    }
+
+    // The push-token report of the conference service: for the caller only.
+    const std::string conference = "/plugins/conferenceService/conferenceservice";
+    const std::string device =
+        post("/push/register", Json{{"device", "walk-0001"}}).json.value("token", "");
+    auto pushReport = [&](const std::string& phone) {
+        return post(conference,
+                    "<message version='1.0.1'><id>1</id><type>m2d_report_device</type><extension>" +
+                        phone + "</extension><device><devicetoken>" + device +
+                        "</devicetoken></device></message>",
+                    "text/xml");
+    };
+    session_.clear();
+    EXPECT_NE(pushReport(alice).body.find("<status>1</status>"), std::string::npos);
+    session_ = bobSession;
+    EXPECT_NE(pushReport(alice).body.find("<status>1</status>"), std::string::npos);
+    EXPECT_NE(pushReport(bob).body.find("<status>0</status>"), std::string::npos);
+    const Json devices = get("/_control/push").json["devices"];
+    ASSERT_EQ(devices.size(), 1u) << devices.dump();
+    EXPECT_EQ(devices[0]["phone"], bob);
+
+    // The directory of the caller's enterprise only.
+    const std::string directory = "/addressbook/fileurl/contactsyn/contact!fileurl?lasttime=0&phone=";
+    session_.clear();
+    EXPECT_EQ(post(directory + alice, "").json["desc"], "用户未登录");
+    session_ = bobSession;
+    EXPECT_EQ(post(directory + alice, "").json["desc"], "phone不是登录的用户");
+    EXPECT_EQ(post(directory + bob, "").json["status"], "0");
+
+    // Every address of the table reaches its handler, and one that acts for
+    // a caller refuses a connection without one; the control routes go last.
+    auto send = [&](const HttpRoute& route) {
+        const std::string path(route.example);
+        if (route.method == "GET") {
+            httplib::Headers headers;
+            if (!session_.empty())
+                headers.emplace("Cookie", session_);
+            return get(path, headers);
+        }
+        return post(path, "{}");
+    };
+    for (const bool control : {false, true}) {
+        for (const HttpRoute& route : httpRoutes()) {
+            if ((route.access == Access::kControl) != control)
+                continue;
+            SCOPED_TRACE(std::string(route.method) + " " + std::string(route.example));
+            EXPECT_EQ(findHttpRoute(route.method, route.example), &route);
+            session_.clear();
+            Reply reply = send(route);
+            EXPECT_NE(reply.status, 0);
+            EXPECT_FALSE(reply.json.is_object() &&
+                         reply.json.value("desc", "").starts_with("没有该接口"))
+                << reply.body;
+            if (route.access == Access::kCaller) {
+                EXPECT_TRUE(reply.status == 403 || reply.json.value("desc", "") == "用户未登录")
+                    << reply.body;
+            }
+        }
+    }
+    ASSERT_EQ(post("/_control/hold/release", "").status, 200);
+    ASSERT_EQ(post("/_control/reset", "").status, 200);
+
+    // What the table does not list answers nobody, whatever the server has.
+    for (const auto& [method, path] :
+         {std::pair{"POST", "/_control/unlisted"}, std::pair{"GET", "/plugins/contacts/apis"},
+          std::pair{"PUT", "/plugins/contacts/apis"}, std::pair{"GET", "/oauth/authorize"}}) {
+        EXPECT_EQ(findHttpRoute(method, path), nullptr) << method << " " << path;
+        httplib::Request request;
+        request.method = method;
+        request.path = path;
+        auto result = client_->send(request);
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 404) << method << " " << path;
+    }
+}
+
+// The group ends only by someone in it: naming its id is not enough.
+TEST_F(DevServerTest, AnExpertGroupEndsOnlyBySomeoneInIt) {
+    const std::string rest = "/throwbill/CXF/rest/";
+    const std::string aliceToken = token(kAlice);
+    ASSERT_EQ(post(rest + "staffservice/saveExpertGroup",
+                   Json{{"token", aliceToken},
+                        {"group_id", "eg1"},
+                        {"creator", kAlice},
+                        {"title", "讨论"},
+                        {"mlist", std::string("王芳:") + kBob}})
+                  .json["status"],
+              "0");
+    const Json rating = {{"type", "2"}, {"group_id", "eg1"}, {"score", "5"}, {"estimate_level", "1"}};
+    Json asCarol = rating;
+    asCarol["token"] = token(kCarol);
+    Reply refused = post(rest + "staffservice/estimate", asCarol);
+    EXPECT_NE(refused.json["status"], "0") << refused.body;
+    Json groups = {{"page", "1"}, {"tag", "1"}};
+    groups["token"] = token(kBob);
+    EXPECT_TRUE(post(rest + "staffservice/findExpertGroup", groups).json["result"].empty())
+        << "ended by someone outside it";
+    Json asBob = rating;
+    asBob["token"] = token(kBob);
+    EXPECT_EQ(post(rest + "staffservice/estimate", asBob).json["status"], "0");
+    EXPECT_EQ(post(rest + "staffservice/findExpertGroup", groups).json["result"].size(), 1u);
+}
+
 // Started with --long-texts, the seed's people and their processes come
 // with long names, the seeded businesses and circles with long titles.
 TEST_F(DevServerTest, LongTextsGiveTheSeedLongNames) {
@@ -614,6 +812,7 @@ TEST_F(DevServerTest, FormBodiesAreReadUpToTheJsonBound) {
 // --- REST and the token ------------------------------------------------------
 
 TEST_F(DevServerTest, TokenRefusedExpiredAndRenewed) {
+    signInAs(kAlice);
     EXPECT_EQ(personCard("").json["status"], "0013");
     EXPECT_EQ(personCard("not-a-token").json["status"], "0013");
 
@@ -626,7 +825,9 @@ TEST_F(DevServerTest, TokenRefusedExpiredAndRenewed) {
     EXPECT_EQ(card.json["isAdmin"], "1");
 
     // Another user's token is refused too.
-    EXPECT_EQ(personCard(token(kBob), kAlice).json["status"], "0013");
+    const std::string bobs = token(kBob);
+    signInAs(kAlice);
+    EXPECT_EQ(personCard(bobs, kAlice).json["status"], "0013");
 
     Reply expired = post("/_control/expire-token?phone=" + std::string(kAlice), "");
     EXPECT_EQ(expired.json["expired"], 1);
@@ -1037,15 +1238,21 @@ TEST_F(DevServerTest, PushDeliversToTheTokenOrToTheNumberThatReportedIt) {
     ASSERT_EQ(polled.json["payloads"].size(), 1u);
     EXPECT_EQ(polled.json["payloads"][0]["aps"]["alert"], "一");
 
-    // The number is known once the phone's push-token report named the token.
+    // The number is known once the phone signed in as it reported the token.
     EXPECT_EQ(post("/_control/push?phone=13800000001", Json{{"n", 1}}).status, 404);
-    ASSERT_EQ(post("/plugins/conferenceService/conferenceservice",
-                   "<message version='1.0.1'><id>1</id><type>m2d_report_device</type>"
-                   "<extension>13800000001</extension><device><devicetoken>" +
-                       token + "</devicetoken></device></message>",
-                   "text/xml")
-                  .status,
-              200);
+    const std::string report = "<message version='1.0.1'><id>1</id><type>m2d_report_device</type>"
+                               "<extension>13800000001</extension><device><devicetoken>" +
+                               token + "</devicetoken></device></message>";
+    for (const char* who : {"", kBob}) {
+        session_.clear();
+        if (*who)
+            signInAs(who);
+        Reply refused = post("/plugins/conferenceService/conferenceservice", report, "text/xml");
+        EXPECT_NE(refused.body.find("<status>1</status>"), std::string::npos) << refused.body;
+        EXPECT_EQ(post("/_control/push?phone=13800000001", Json{{"n", 1}}).status, 404) << who;
+    }
+    signInAs(kAlice);
+    ASSERT_EQ(post("/plugins/conferenceService/conferenceservice", report, "text/xml").status, 200);
     ASSERT_EQ(post("/_control/push?phone=13800000001", Json{{"n", 2}}).status, 200);
     EXPECT_EQ(get("/push/poll?token=" + token).json["payloads"][0]["n"], 2);
     EXPECT_EQ(get("/_control/push").json["devices"][0]["phone"], "13800000001");
@@ -1250,6 +1457,9 @@ TEST_F(DevServerTest, ResetGoesBackToTheSeed) {
     ASSERT_EQ(post("/_control/reset", "").json["status"], "0");
     EXPECT_EQ(get("/_control/requests").json["requests"].size(), 0u);
     EXPECT_EQ(storedFiles(), 0u);
+    // The session went too; signed in again, the old token is refused.
+    EXPECT_EQ(personCard(t).json["status"], "1");
+    signInAs(kAlice);
     EXPECT_EQ(personCard(t).json["status"], "0013");
 }
 
@@ -1258,6 +1468,8 @@ TEST_F(DevServerTest, StateOutlivesARestart) {
     Reply uploaded = upload("keep.jpg", "kept");
     std::string fileId = xmlResult(uploaded.body);
     start(config());
+    // The sessions are the running server's: the phone signs in again.
+    signInAs(kAlice);
     EXPECT_EQ(personCard(t).json["status"], "0");
     EXPECT_EQ(get("/dfs/download/M00" + fileId.substr(10)).body, "kept");
 }
@@ -1464,16 +1676,29 @@ TEST_F(DevServerTest, AMicroblogAccountSignsInThroughItsBinding) {
     EXPECT_EQ(accounts(Json{{"tencent", token}}).json["code"], 401) << "a token of another platform";
     EXPECT_EQ(post("/oauth/accounts", "[]").status, 400);
 
-    // The seed binds it to 13800000001, whose password signs in.
+    // The seed binds it to 13800000001, whose password signs in, on the
+    // connection that authorised it (its cookie).
+    ASSERT_TRUE(signedIn.setCookie.starts_with("KVOAUTH=")) << signedIn.setCookie;
+    session_ = signedIn.setCookie;
     Reply bound = query("2810000001", "0");
     ASSERT_EQ(bound.json["status"], "0") << bound.body;
     EXPECT_EQ(bound.json["list"], Json::array({std::string("0086") + kAlice}));
     EXPECT_EQ(bound.json["pwd"], "123456");
     EXPECT_EQ(query("2810000099", "0").json["status"], "2");
+    // Another bound account's password stays unsaid, as on a connection
+    // that authorised nothing.
+    Reply other = query("3920000002", "1");
+    EXPECT_EQ(other.json["status"], "1") << other.body;
+    EXPECT_FALSE(other.json.contains("pwd")) << other.body;
+    session_.clear();
+    EXPECT_FALSE(query("2810000001", "0").json.contains("pwd"));
 
-    // A reset drops the tokens and keeps the seed's bindings.
+    // A reset drops the tokens and the authorisations and keeps the seed's bindings.
+    session_ = signedIn.setCookie;
     ASSERT_EQ(post("/_control/reset", "").status, 200);
     EXPECT_EQ(accounts(Json{{"sina", token}}).json["code"], 401);
+    EXPECT_EQ(query("2810000001", "0").json["status"], "1");
+    session_ = authorise("tencent", "wangfang@t.qq.demo", "123456").setCookie;
     EXPECT_EQ(query("3920000002", "1").json["status"], "0");
 }
 
@@ -1496,9 +1721,14 @@ TEST_F(DevServerTest, NewPeopleSignUpOnTheMicroblogPlatformsUnboundOrBound) {
     };
     EXPECT_EQ(query(first.json["usid"], "0").json["status"], "2");
 
-    // Signed up bound: the binding query answers the number's user name.
+    // Signed up bound: the binding query answers the number's user name to
+    // the connection that authorised it.
     Reply bound = signUp(Json{{"platform", "tencent"}, {"bound", kAlice}});
     ASSERT_EQ(bound.json["status"], "0") << bound.body;
+    session_ = post("/oauth/authorize", Json{{"platform", "tencent"},
+                                             {"account", bound.json["name"]},
+                                             {"password", bound.json["password"]}})
+                   .setCookie;
     Reply found = query(bound.json["usid"], "1");
     ASSERT_EQ(found.json["status"], "0") << found.body;
     EXPECT_EQ(found.json["list"], Json::array({std::string("0086") + kAlice}));

@@ -37,6 +37,10 @@ Json failure(int code, const std::string& message) {
 
 }  // namespace
 
+std::string_view bindingOpt(std::string_view platform) {
+    return platform == "sina" ? "0" : platform == "tencent" ? "1" : "";
+}
+
 Status MicroblogAuth::load(const std::filesystem::path& file) {
     std::vector<MicroblogAccount> accounts;
     if (std::filesystem::exists(file)) {
@@ -90,6 +94,32 @@ void MicroblogAuth::forgetSignedUp() {
     std::lock_guard lock(mutex_);
     accounts_.resize(seeded_);
     tokens_.clear();
+    authorised_.clear();
+    authorisedOrder_.clear();
+}
+
+std::string MicroblogAuth::rememberAuthorised(const std::string& platform, const std::string& usid,
+                                              std::int64_t now) {
+    std::string key = randomHex(16);
+    std::lock_guard lock(mutex_);
+    while (authorisedOrder_.size() >= kMaxTokens) {
+        authorised_.erase(authorisedOrder_.front());
+        authorisedOrder_.pop_front();
+    }
+    authorised_[key] = Authorised{platform, usid, now};
+    authorisedOrder_.push_back(key);
+    return key;
+}
+
+bool MicroblogAuth::authorisedOn(const std::string& key, const std::string& usid,
+                                 const std::string& opt, std::int64_t now) const {
+    std::lock_guard lock(mutex_);
+    auto found = key.empty() ? authorised_.end() : authorised_.find(key);
+    if (found == authorised_.end())
+        return false;
+    const Authorised& authorised = found->second;
+    return authorised.usid == usid && bindingOpt(authorised.platform) == opt &&
+           now >= authorised.at && now - authorised.at <= kAuthorisedSeconds;
 }
 
 std::vector<MicroblogAccount> MicroblogAuth::accounts() const {
@@ -151,6 +181,13 @@ void addMicroblogRoutes(httplib::Server& http, ServerContext& context) {
         if (!token)
             return replyJson(response, 200, failure(401, "帐号或密码错误"));
         auto account = context.microblogs.holder(*token);
+        if (account) {
+            response.set_header("Set-Cookie",
+                                std::string(kAuthorisedCookie) + "=" +
+                                    context.microblogs.rememberAuthorised(
+                                        account->platform, account->usid, ServerContext::nowSeconds()) +
+                                    "; Path=/; HttpOnly");
+        }
         replyJson(response, 200,
                   Json{{"code", 200},
                        {"access_token", *token},

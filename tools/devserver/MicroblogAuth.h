@@ -14,12 +14,14 @@
 // people up on the platform (the control route below), as real people keep
 // coming who have never bound their account; a reset forgets them.
 
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Json.h"
@@ -32,6 +34,18 @@ class Server;
 namespace devserver {
 
 struct ServerContext;
+
+// The cookie an authorisation sets on the connection that made it. The
+// operator's binding calls give a bound account's password, or bind an
+// account, only on the connection that authorised that account on its
+// platform, and only for a while after: the platform user ids are sequential,
+// so naming one proves nothing.
+inline constexpr std::string_view kAuthorisedCookie = "KVOAUTH";
+// The binding calls' refusal on any other connection.
+inline constexpr std::string_view kNotAuthorisedHere = "请先授权该第三方帐号";
+
+// The binding calls' code of a platform: "0" sina, "1" tencent.
+std::string_view bindingOpt(std::string_view platform);
 
 struct MicroblogAccount {
     std::string platform;
@@ -47,6 +61,8 @@ class MicroblogAuth {
     static constexpr std::size_t kMaxTokens = 10000;
     // Accounts signed up beyond the seed's; the oldest go first.
     static constexpr std::size_t kMaxSignedUp = 1000;
+    // How long an authorisation lets its connection use the binding calls.
+    static constexpr std::int64_t kAuthorisedSeconds = 600;
 
     // Reads seed/microblog.json; a missing file means no accounts.
     foundation::Status load(const std::filesystem::path& file);
@@ -64,12 +80,30 @@ class MicroblogAuth {
     std::optional<MicroblogAccount> holder(const std::string& token) const;
     void clearTokens();
 
+    // Remembers that a connection just authorised the account `usid` of
+    // `platform`; answers the key its cookie carries from then on.
+    std::string rememberAuthorised(const std::string& platform, const std::string& usid,
+                                   std::int64_t now);
+    // Whether the connection whose cookie carries `key` authorised the
+    // account `usid` of the platform whose binding code is `opt` within
+    // kAuthorisedSeconds before `now`.
+    bool authorisedOn(const std::string& key, const std::string& usid, const std::string& opt,
+                      std::int64_t now) const;
+
   private:
+    struct Authorised {
+        std::string platform;
+        std::string usid;
+        std::int64_t at = 0;
+    };
+
     mutable std::mutex mutex_;
     std::vector<MicroblogAccount> accounts_;
     std::size_t seeded_ = 0;     // the first accounts_ are the seed's
     std::uint64_t signedUp_ = 0;  // accounts signed up since the start
     std::map<std::string, std::size_t> tokens_;  // token -> index in accounts_
+    std::map<std::string, Authorised> authorised_;  // cookie key -> account
+    std::deque<std::string> authorisedOrder_;       // oldest first
 };
 
 // The seed's bindings on the operator's server (start and reset).

@@ -151,6 +151,11 @@ void addProfileMethods(RpcTable& table, ServerContext& context) {
         const Account* bound = mobile ? accountOf(context, *mobile, keep) : nullptr;
         if (!bound)
             return rpcReply("2", "该帐号尚未绑定手机号码");
+        // The bound number's password signs in as it: only for the
+        // connection that just authorised this very account on its platform.
+        if (!context.microblogs.authorisedOn(cookieValue(call.cookies, kAuthorisedCookie), account,
+                                             opt, ServerContext::nowSeconds()))
+            return rpcReply("1", kNotAuthorisedHere);
         Json reply = rpcReply("0", "该帐号已绑定手机号码");
         // The bound number as the user name it signs in with: "00", the
         // dialling code and the number.

@@ -238,6 +238,11 @@ void addRegistrationMethods(RpcTable& table, ServerContext& context) {
         auto number = readNumber(textField(call.params, "mobile"));
         if (account.empty() || account.size() > 64 || (opt != "0" && opt != "1") || !number)
             return rpcReply("1", "缺少参数或参数格式不正确: account, opt, mobile");
+        // Only the connection that just authorised the account binds it, so
+        // nobody binds another's account to a number of their own.
+        if (!context.microblogs.authorisedOn(cookieValue(call.cookies, kAuthorisedCookie), account,
+                                             opt, ServerContext::nowSeconds()))
+            return rpcReply("1", kNotAuthorisedHere);
         const std::string mobile = accountMobile(*number);
         switch (context.codes.take(mobile, textField(call.params, "ver_code"),
                                    ServerContext::nowSeconds())) {

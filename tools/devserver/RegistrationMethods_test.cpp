@@ -178,10 +178,29 @@ TEST_F(RegistrationMethodsTest, BindingAnotherPlatformsAccountNeedsTheNumbersCod
     auto query = [this](const std::string& account) {
         return call("m1_auth_oaccount", {{"account", account}, {"opt", "0"}});
     };
+    // The connection has just authorised the account on its platform.
+    auto authorise = [this](const char* platform, const char* usid) {
+        cookies = std::string(kAuthorisedCookie) + "=" +
+                  context->microblogs.rememberAuthorised(platform, usid,
+                                                         ServerContext::nowSeconds());
+    };
     EXPECT_EQ(query("2810000099")["status"], "2");
 
     // A new number: the right code binds it and makes its account.
     const std::string code = sendCode(kNewNumber);
+    // Not on a connection that authorised no account, nor another: the code
+    // stays unused.
+    for (const char* usid : {"", "2810000098"}) {
+        if (*usid)
+            authorise("sina", usid);
+        const Json elsewhere = call("m1_banding_oaccount", {{"account", "2810000099"},
+                                                            {"opt", "0"},
+                                                            {"mobile", kNewNumber},
+                                                            {"ver_code", code}});
+        EXPECT_EQ(elsewhere["status"], "1") << usid;
+        EXPECT_FALSE(elsewhere.contains("pwd")) << usid;
+    }
+    authorise("sina", "2810000099");
     const Json wrong = call("m1_banding_oaccount", {{"account", "2810000099"},
                                                     {"opt", "0"},
                                                     {"mobile", kNewNumber},
@@ -200,14 +219,25 @@ TEST_F(RegistrationMethodsTest, BindingAnotherPlatformsAccountNeedsTheNumbersCod
     EXPECT_EQ(found["list"], Json::array({kNewNumber}));
     EXPECT_EQ(found["pwd"], password);
     // The code is used up.
+    authorise("sina", "2810000098");
     EXPECT_EQ(call("m1_banding_oaccount", {{"account", "2810000098"},
                                            {"opt", "0"},
                                            {"mobile", kNewNumber},
                                            {"ver_code", code}})["status"],
               "3");
+    // The bound account's password goes to no connection that authorised
+    // another account, however well it names this one.
+    const Json named = query("2810000099");
+    EXPECT_EQ(named["status"], "1");
+    EXPECT_FALSE(named.contains("pwd"));
+    later(MicroblogAuth::kAuthorisedSeconds + 1);
+    authorise("sina", "2810000099");
+    later(MicroblogAuth::kAuthorisedSeconds + 1);
+    EXPECT_EQ(query("2810000099")["status"], "1") << "an authorisation long ago";
 
     // A registered number keeps its password.
     const std::string aliceCode = sendCode(std::string("0086") + kAlice);
+    authorise("tencent", "3920000077");
     const Json alice = call("m1_banding_oaccount", {{"account", "3920000077"},
                                                     {"opt", "1"},
                                                     {"mobile", std::string("0086") + kAlice},

@@ -12,6 +12,13 @@ void RestTable::add(std::string service, std::string method, Token token, RestHa
         duplicates_.push_back(name);
 }
 
+std::vector<std::string> RestTable::methods() const {
+    std::vector<std::string> names;
+    for (const auto& [key, entry] : entries_)
+        names.push_back(key.first + "/" + key.second);
+    return names;
+}
+
 RestOutcome RestTable::dispatch(std::string_view service, std::string_view method,
                                 std::string_view body, const TokenService& tokens,
                                 const foundation::JsonLimits& limits,
@@ -25,8 +32,14 @@ RestOutcome RestTable::dispatch(std::string_view service, std::string_view metho
     if (!request)
         return {400, rpcReply(kStatusMalformed, request.status().message())};
 
+    RestCall call{std::string(service), std::string(method), std::move(request).value(),
+                  std::string(caller)};
+    if (gate_) {
+        if (auto refusal = gate_(call))
+            return {200, std::move(*refusal)};
+    }
     if (it->second.token == Token::kRequired) {
-        switch (tokens.check(textField(*request, "token"), textField(*request, "phone_no"))) {
+        switch (tokens.check(textField(call.body, "token"), textField(call.body, "phone_no"))) {
             case TokenService::Check::kValid:
                 break;
             case TokenService::Check::kMissing:
@@ -39,8 +52,6 @@ RestOutcome RestTable::dispatch(std::string_view service, std::string_view metho
                 return {200, rpcReply(kStatusTokenRefused, "令牌不属于该用户")};
         }
     }
-    RestCall call{std::string(service), std::string(method), std::move(request).value(),
-                  std::string(caller)};
     return {200, it->second.handler(call)};
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,10 @@ struct RestCall {
 };
 
 using RestHandler = std::function<foundation::Json(const RestCall&)>;
+// Consulted before the token and the handler: the reply that refuses the
+// call, or nothing to let it through, with the body as the handler is to
+// read it.
+using RestGate = std::function<std::optional<foundation::Json>(RestCall&)>;
 
 struct RestOutcome {
     int httpStatus = 200;
@@ -45,6 +50,11 @@ class RestTable {
     // depends on the order of registration.
     void add(std::string service, std::string method, Token token, RestHandler handler);
     const std::vector<std::string>& duplicates() const { return duplicates_; }
+    // The server's rule of who may call what (Routes.h); without one the
+    // token alone decides (the handlers' own tests).
+    void setGate(RestGate gate) { gate_ = std::move(gate); }
+    // Every method as "<service>/<method>".
+    std::vector<std::string> methods() const;
 
     RestOutcome dispatch(std::string_view service, std::string_view method, std::string_view body,
                          const TokenService& tokens, const foundation::JsonLimits& limits,
@@ -57,6 +67,7 @@ class RestTable {
     };
     std::map<std::pair<std::string, std::string>, Entry, std::less<>> entries_;
     std::vector<std::string> duplicates_;
+    RestGate gate_;
 };
 
 }  // namespace devserver

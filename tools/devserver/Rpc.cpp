@@ -115,13 +115,13 @@ void RpcTable::add(std::string method, std::vector<Endpoint> endpoints, RpcHandl
 
 RpcOutcome RpcTable::dispatch(Endpoint endpoint, std::string_view pathMethod, std::string_view body,
                               const std::vector<std::string>& appKeys, const JsonLimits& limits,
-                              std::string_view caller) const {
+                              std::string_view caller, std::string_view cookies) const {
     auto request = decodeRpcBody(body, appKeys, limits);
     if (!request)
         return {400, rpcReply(kStatusMalformed, request.status().message()), {}};
 
-    RpcCall call{
-        endpoint, textField(*request, "type"), std::move(request).value(), std::string(caller), {}};
+    RpcCall call{endpoint, textField(*request, "type"), std::move(request).value(),
+                 std::string(caller), {}, std::string(cookies)};
     if (!pathMethod.empty()) {
         if (!call.method.empty() && call.method != pathMethod) {
             return {400,
@@ -146,11 +146,28 @@ RpcOutcome RpcTable::dispatch(Endpoint endpoint, std::string_view pathMethod, st
                                                    std::string(endpointName(endpoint))),
                 {}};
     }
+    if (gate_) {
+        if (auto refusal = gate_(call)) {
+            if (auto id = call.params.find("id"); id != call.params.end())
+                (*refusal)["id"] = *id;
+            (*refusal)["type"] = call.method;
+            return {200, std::move(*refusal), {}};
+        }
+    }
     Json reply = handler->second(call);
     if (auto id = call.params.find("id"); id != call.params.end())
         reply["id"] = *id;
     reply["type"] = call.method;
     return {200, std::move(reply), std::move(call.signedIn)};
+}
+
+std::vector<std::string> RpcTable::methods() const {
+    std::vector<std::string> names;
+    for (const auto& [key, handler] : handlers_) {
+        if (std::find(names.begin(), names.end(), key.second) == names.end())
+            names.push_back(key.second);
+    }
+    return names;
 }
 
 std::string cookieValue(std::string_view header, std::string_view name) {

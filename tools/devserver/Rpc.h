@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,9 +48,14 @@ struct RpcCall {
     std::string caller;
     // Set by a successful sign-in: the account the reply opens a session for.
     mutable std::string signedIn;
+    // The call's Cookie header, for the calls that read more than the session.
+    std::string cookies;
 };
 
 using RpcHandler = std::function<foundation::Json(const RpcCall&)>;
+// Consulted before every handler: the reply that refuses the call, or
+// nothing to let it through.
+using RpcGate = std::function<std::optional<foundation::Json>(const RpcCall&)>;
 
 struct RpcOutcome {
     int httpStatus = 200;
@@ -71,16 +77,23 @@ foundation::Json rpcReply(std::string_view status, std::string_view desc);
 class RpcTable {
   public:
     void add(std::string method, std::vector<Endpoint> endpoints, RpcHandler handler);
+    // The server's rule of who may call what (Routes.h); without one every
+    // call reaches its handler (the handlers' own tests).
+    void setGate(RpcGate gate) { gate_ = std::move(gate); }
+    // Every method added, once each.
+    std::vector<std::string> methods() const;
 
     // Decodes, checks the envelope and dispatches. `pathMethod` is the method
     // named by the address (module endpoints); it must agree with "type".
     // `caller`: the mobile of the account signed in on the connection.
     RpcOutcome dispatch(Endpoint endpoint, std::string_view pathMethod, std::string_view body,
                         const std::vector<std::string>& appKeys,
-                        const foundation::JsonLimits& limits, std::string_view caller = {}) const;
+                        const foundation::JsonLimits& limits, std::string_view caller = {},
+                        std::string_view cookies = {}) const;
 
   private:
     std::map<std::pair<Endpoint, std::string>, RpcHandler, std::less<>> handlers_;
+    RpcGate gate_;
 };
 
 }  // namespace devserver

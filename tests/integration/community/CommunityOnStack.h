@@ -41,9 +41,15 @@ inline foundation::Json post(const std::string& path, const foundation::Json& bo
 // A forum call as another phone makes it.
 inline foundation::Json forum(const std::string& phone, const std::string& method,
                               foundation::Json body) {
+    auto client = newConnection();
+    if (!signInOn(*client, phone))
+        return foundation::Json();
     body["phone_no"] = phone;
-    body["token"] = businessToken(phone);
-    return post("/voktForum/CXF/rest/knowledgeCommunity/" + method, body);
+    body["token"] = businessTokenOn(*client, phone);
+    auto reply = client->perform(
+        http::Request::post(stack().httpBase + "voktForum/CXF/rest/knowledgeCommunity/" + method,
+                            http::Body::bytes(body.dump()), "application/json"));
+    return reply.isOk() ? foundation::Json::parse(reply->body, nullptr, false) : foundation::Json();
 }
 
 // The community module, presented by the found page's "Merrow社区".

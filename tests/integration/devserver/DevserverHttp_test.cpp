@@ -111,23 +111,31 @@ TEST_F(DevserverHttp, ExpiredTokenAnswers0013UntilRenewed) {
     const std::string token = integration::businessTokenOn(*connection, phone);
     ASSERT_FALSE(token.empty());
 
+    // The calls go on the connection signed in as the token's owner, as the phone's do.
+    auto card = [&](const Json& body) {
+        auto reply = connection->perform(
+            http::Request::post(base_ + "throwbill/CXF/rest/staffservice/qrystaffroles",
+                                http::Body::bytes(body.dump()), "application/json"));
+        return reply.isOk() ? Json::parse(reply->body, nullptr, false).value("status", "")
+                            : std::string();
+    };
     const Json query = {{"token", token}, {"phone_no", phone}, {"user_id", phone}};
+    EXPECT_EQ(card(query), "0");
+    // Not on a connection where nobody signed in.
     EXPECT_EQ(postJson("throwbill/CXF/rest/staffservice/qrystaffroles", query).value("status", ""),
-              "0");
+              "1");
 
     auto expire = client_.perform(http::Request::post(
         base_ + "_control/expire-token?phone=" + phone, http::Body::bytes("")));
     ASSERT_TRUE(expire.isOk());
-    EXPECT_EQ(postJson("throwbill/CXF/rest/staffservice/qrystaffroles", query).value("status", ""),
-              "0013");
+    EXPECT_EQ(card(query), "0013");
 
     const std::string fresh = integration::businessTokenOn(*connection, phone);
     ASSERT_FALSE(fresh.empty());
     EXPECT_NE(fresh, token);
     Json again = query;
     again["token"] = fresh;
-    EXPECT_EQ(postJson("throwbill/CXF/rest/staffservice/qrystaffroles", again).value("status", ""),
-              "0");
+    EXPECT_EQ(card(again), "0");
 }
 
 }  // namespace

@@ -46,10 +46,8 @@ Json postJson(const std::string& path, const Json& body) {
 
 // A business call as `phone`, with a fresh token.
 Json rest(const std::string& serviceAndMethod, Json body, const std::string& phone) {
-    body["token"] = businessToken(phone);
-    body["phone_no"] = phone;
-    body["user_id"] = phone;
-    return postJson("throwbill/CXF/rest/" + serviceAndMethod, body);
+    Json reply = businessCall(serviceAndMethod, std::move(body), phone);
+    return reply.is_object() ? reply : Json::object();
 }
 
 Json step(const std::string& sid, const std::string& name, const std::string& text = "") {

@@ -30,10 +30,7 @@ inline foundation::Json postJson(const std::string& path, const foundation::Json
 // A business REST call ("<service>/<method>") as `phone`, with a fresh token.
 inline foundation::Json rest(const std::string& serviceAndMethod, foundation::Json body,
                              const std::string& phone) {
-    body["token"] = businessToken(phone);
-    body["phone_no"] = phone;
-    body["user_id"] = phone;
-    return postJson("throwbill/CXF/rest/" + serviceAndMethod, body);
+    return businessCall(serviceAndMethod, std::move(body), phone);
 }
 
 class WorkRoomMember {

@@ -129,19 +129,15 @@ Json post(const std::string& path, const std::string& body, const std::string& t
 // What the README says has happened before its lines: 13800000003 asked a
 // question, the app of 13800000001 registered for push.
 std::string askAQuestion() {
-    const Json asked = post("throwbill/CXF/rest/questionservice/newquestion",
-                            Json{{"token", businessToken("13800000003")},
-                                 {"phone_no", "13800000003"},
-                                 {"user_id", "13800000003"},
-                                 {"question_content", "打印机不能用"},
-                                 {"question_title", ""},
-                                 {"is_urgent", "N"},
-                                 {"camera", Json::array()},
-                                 {"voices", Json::array()},
-                                 {"scan_code", Json::array()}}
-                                .dump(),
-                            "application/json");
-    return asked.value("question_id", "");
+    const Json asked = businessCall("questionservice/newquestion",
+                                    Json{{"question_content", "打印机不能用"},
+                                         {"question_title", ""},
+                                         {"is_urgent", "N"},
+                                         {"camera", Json::array()},
+                                         {"voices", Json::array()},
+                                         {"scan_code", Json::array()}},
+                                    "13800000003");
+    return foundation::jsonMemberTextOr(asked, "question_id");
 }
 
 bool registerForPush(const std::string& mobile) {
@@ -150,12 +146,18 @@ bool registerForPush(const std::string& mobile) {
     const std::string token = registered.value("token", "");
     if (token.empty())
         return false;
-    return postText("plugins/conferenceService/conferenceservice",
-                    "<message version='1.0.1'><id>1</id><type>m2d_report_device</type><extension>" +
-                        mobile + "</extension><device><devicetoken>" + token +
-                        "</devicetoken></device></message>",
-                    "text/xml")
-        .has_value();
+    // The phone reports its token signed in as the number, on its connection.
+    auto phone = newConnection();
+    if (!signInOn(*phone, mobile))
+        return false;
+    auto reply = phone->perform(http::Request::post(
+        stack().httpBase + "plugins/conferenceService/conferenceservice",
+        http::Body::bytes("<message version='1.0.1'><id>1</id><type>m2d_report_device</type>"
+                          "<extension>" +
+                          mobile + "</extension><device><devicetoken>" + token +
+                          "</devicetoken></device></message>"),
+        "text/xml"));
+    return reply.isOk() && reply->body.find("<status>0</status>") != std::string::npos;
 }
 
 TEST(ReadmeCommands, EveryCommandForTheStackRunsAsWritten) {

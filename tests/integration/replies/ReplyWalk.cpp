@@ -116,8 +116,8 @@ std::string stackBase() {
     return b;
 }
 
-foundation::Json administratorCall() {
-    return {{"phone_no", kAdmin}, {"user_id", kAdmin}, {"token", businessToken(kAdmin)}};
+foundation::Json administratorCall(const std::string& serviceAndMethod, foundation::Json fields) {
+    return businessCall(serviceAndMethod, std::move(fields), kAdmin);
 }
 
 namespace {

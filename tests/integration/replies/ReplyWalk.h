@@ -45,10 +45,11 @@ const std::vector<Bend>& bends();
 // The stack's HTTP base, without its final "/".
 std::string stackBase();
 
-// The body of an operator call signed by the administrator (`kAdmin`)
-// with a token the administrator fetched signed in, as the administrator's
-// app sends it; add the call's own fields.
-foundation::Json administratorCall();
+// A business call ("<service>/<method>") made by the administrator
+// (`kAdmin`) as the administrator's app makes it, signed in on its
+// connection with the token it fetched there; `fields` are the call's own.
+// The reply, or a discarded value when none came.
+foundation::Json administratorCall(const std::string& serviceAndMethod, foundation::Json fields);
 
 // The devserver's control routes the walk needs.
 class Control {

@@ -172,13 +172,8 @@ void circleOrder(Walk& walk) {
 // The leader's refusal of an invitation, as the leader's app sends it;
 // one already decided stays as it is.
 void refuseAsLeader(const std::string& auditId) {
-    httplib::Client client(stackBase());
-    Json body = administratorCall();
-    body["audit_type"] = "2";
-    body["audit_id"] = auditId;
-    body["pro_circle_id"] = "P1";
-    (void)client.Post("/throwbill/CXF/rest/HdBusinessService/leadershipAudit", body.dump(),
-                      "application/json");
+    (void)administratorCall("HdBusinessService/leadershipAudit",
+                            {{"audit_type", "2"}, {"audit_id", auditId}, {"pro_circle_id", "P1"}});
 }
 
 // An invitation opened from the leader's list and refused there (refused,

@@ -192,11 +192,7 @@ std::map<std::string, long> unreadRows() {
 
 // The project's room, from the operator's project list.
 std::string projectRoom() {
-    httplib::Client client(stackBase());
-    const Json body = administratorCall();
-    auto list = client.Post("/throwbill/CXF/rest/businessService/getProjectList", body.dump(),
-                            "application/json");
-    const Json reply = list ? Json::parse(list->body, nullptr, false) : Json();
+    const Json reply = administratorCall("businessService/getProjectList", Json::object());
     const auto rows = reply.is_object() ? reply.find("PROJECTLIST") : reply.end();
     if (rows != reply.end() && rows->is_array())
         for (const Json& row : *rows)

@@ -8,8 +8,10 @@
 #include <httplib.h>
 
 #include "app/MySingleton.h"
+#include "net/JsonRpcMethods.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/integration/AppOnStack.h"
+#include "tests/integration/RoomControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -64,6 +66,8 @@ TEST(PushOnStack, APayloadDeliveredToTheTokenReachesTheRunningApp) {
 TEST(PushOnStack, ThePushTokenReportTiesTheNumberToTheDevice) {
     auto& app = AppOnStack::shared();
     ASSERT_TRUE(waitUntil([&] { return !deviceToken(app).empty(); }));
+    // The report goes out signed in as the number, on the app's connection.
+    ASSERT_TRUE(signInOn(JsonRpcMethods::instance().sharedQueue(), "13800000009"));
     app.services().setUserMobile("13800000009");
     app.services().startOperationReportAPNSToken();
     auto client = devserver();

@@ -33,7 +33,8 @@ class SeededAccountsTest : public ::testing::Test {
     foundation::Json call(const std::string& method, foundation::Json body,
                           Endpoint endpoint = Endpoint::kAuth) {
         body["type"] = method;
-        auto outcome = rpc.dispatch(endpoint, "", body.dump(), {}, context->jsonLimits(), caller);
+        auto outcome =
+            rpc.dispatch(endpoint, "", body.dump(), {}, context->jsonLimits(), caller, cookies);
         // The connection keeps the session a sign-in opens, as the app's does.
         if (!outcome.signedIn.empty())
             caller = outcome.signedIn;
@@ -49,6 +50,8 @@ class SeededAccountsTest : public ::testing::Test {
     RpcTable rpc;
     // The account signed in on the test's connection, or empty.
     std::string caller;
+    // The connection's other cookies ("name=value; ...").
+    std::string cookies;
 };
 
 }  // namespace devserver::testing
