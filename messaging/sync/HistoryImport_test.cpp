@@ -156,16 +156,16 @@ TEST_F(HistoryImportTest, BadLinesAndKnownIdsAreSkippedTheRestImports) {
 
 TEST_F(HistoryImportTest, EqualTimesShowTheFirstLineOfANewConversationAndTheLastOfAnOldOne) {
     const std::string same = "2026-01-05 10:00:00";
-    import(archiveLine(same, "n1", "a", "roomA", "first") +
-               archiveLine(same, "n2", "a", "roomA", "second"),
-           "roomA", "syn_group");
-    EXPECT_EQ(listText("Subtitle", "roomA"), "first");
+    import(archiveLine(same, "n1", "a", "room_A", "first") +
+               archiveLine(same, "n2", "a", "room_A", "second"),
+           "room_A", "syn_group");
+    EXPECT_EQ(listText("Subtitle", "room_A"), "first");
 
-    import(archiveLine(same, "n3", "a", "roomA", "third") +
-               archiveLine(same, "n4", "a", "roomA", "fourth") +
-               archiveLine("2026-01-05 09:00:00", "n5", "a", "roomA", "older"),
-           "roomA", "syn_group");
-    EXPECT_EQ(listText("Subtitle", "roomA"), "fourth");
+    import(archiveLine(same, "n3", "a", "room_A", "third") +
+               archiveLine(same, "n4", "a", "room_A", "fourth") +
+               archiveLine("2026-01-05 09:00:00", "n5", "a", "room_A", "older"),
+           "room_A", "syn_group");
+    EXPECT_EQ(listText("Subtitle", "room_A"), "fourth");
 }
 
 TEST_F(HistoryImportTest, KindsGiveTheirStyleAndColumns) {
@@ -383,14 +383,14 @@ namespace {
 // A whole-history sync has no JID of its own: business lines belong to the
 // room that the line names, or to the peer of a one-to-one line.
 TEST_F(HistoryImportTest, WholeHistoryBusinessLinesKeepTheirOwnConversation) {
-    import(archiveLine("2026-01-05 10:00:00", "w1", "13900000002", "roomZ",
+    import(archiveLine("2026-01-05 10:00:00", "w1", "13900000002", "room_Z",
                        kExt + "|||type=1001|||subtype=1"),
            "", "syn_all_group");
     import(archiveLine("2026-01-05 10:00:00", "w2", "13900000002", kMe,
                        kExt + "|||type=1001|||subtype=1"),
            "", "syn_all_chat");
     ASSERT_EQ(replayed_.size(), 2u);
-    EXPECT_EQ(replayed_[0].room, "roomZ");
+    EXPECT_EQ(replayed_[0].room, "room_Z");
     EXPECT_EQ(replayed_[1].room, "13900000002");
 }
 

@@ -181,23 +181,23 @@ TEST_F(SynMessageTest, AFetchThatFailsThenSucceedsBringsNothingDeletedBack) {
         const std::string id = "d" + std::to_string(i);
         const std::string body =
             i % 50 == 0 ? kExt + "|||type=1001|||subtype=1|||bizid=B" : "text " + id;
-        archive += archiveLine("2026-01-05 10:00:00", id, "13900000002", "dorva_5_r", body);
+        archive += archiveLine("2026-01-05 10:00:00", id, "13900000002", "dorva_5_r_1", body);
         ids.push_back(id);
     }
     serve({{"a1b2c3.txt", archive}});
-    sync_->synRoomMessageByJID("dorva_5_r");
+    sync_->synRoomMessageByJID("dorva_5_r_1");
     ASSERT_TRUE(waitForEnd());
     rig_.posted();
-    ASSERT_EQ(rig_.store().getAllInfoByMode("room", "dorva_5_r").size(), 196u);
+    ASSERT_EQ(rig_.store().getAllInfoByMode("room", "dorva_5_r_1").size(), 196u);
     // The question lines went to the receiver, which stores them as rows of
     // the room (this test's receiver only records them).
     for (const std::string id : {"d0", "d50", "d100", "d150"})
         ASSERT_EQ(rig_.store().TDReceivedIMToDBandMode(
-                      "room", "dorva_5_r", "13900000002", id, "q", "0", "2026-01-05 10:00:00",
+                      "room", "dorva_5_r_1", "13900000002", id, "q", "0", "2026-01-05 10:00:00",
                       "1001", "2", "0", "0", "k", "k", "k", "k",
                       {{"bizid", "B"}, {"state", "1"}, {"qno", "Q1"}}),
                   0);
-    ASSERT_EQ(rig_.store().deleteContentByMode("room", "dorva_5_r"), 0);
+    ASSERT_EQ(rig_.store().deleteContentByMode("room", "dorva_5_r_1"), 0);
     {
         std::lock_guard lock(recorder_->mutex);
         recorder_->calls.clear();
@@ -207,7 +207,7 @@ TEST_F(SynMessageTest, AFetchThatFailsThenSucceedsBringsNothingDeletedBack) {
     services->zipPath = services_->zipPath;
     services->historyAnswer = {nullptr, Status(500, "HTTP 500")};
     auto failing = SynMessage::create(services, rig_.enginePtr());
-    failing->synRoomMessageByJID("dorva_5_r");
+    failing->synRoomMessageByJID("dorva_5_r_1");
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return services->ended(); },
                                          std::chrono::seconds(20)));
     EXPECT_EQ(services->alerts, std::vector<std::string>{"同步消息失败,服务器出错,请稍后再试."});
@@ -216,11 +216,11 @@ TEST_F(SynMessageTest, AFetchThatFailsThenSucceedsBringsNothingDeletedBack) {
     services_->zipPath = services->zipPath;
     serve({{"again.txt", archive}}, "again.zip");
     auto second = SynMessage::create(services_, rig_.enginePtr());
-    second->synRoomMessageByJID("dorva_5_r");
+    second->synRoomMessageByJID("dorva_5_r_1");
     ASSERT_TRUE(waitForEnd());
     rig_.posted();
     EXPECT_TRUE(services_->alerts.empty());
-    EXPECT_TRUE(rig_.store().getAllInfoByMode("room", "dorva_5_r").empty());
+    EXPECT_TRUE(rig_.store().getAllInfoByMode("room", "dorva_5_r_1").empty());
     for (const auto& id : ids)
         EXPECT_FALSE(rig_.store().GetOneMessageInfoByID(id).mMessageID) << id;
     std::lock_guard lock(recorder_->mutex);
