@@ -165,8 +165,8 @@ bool isOwnEcho(std::string_view member, std::string_view ownMobile);
 // room's id decides (roomIdRule: a room of three parts only when `ownsRoom`
 // says the store records the user as its owner), and a work item's step
 // counts only from the system account (mayTakeRoomMessage).
-bool mayTakeNewRoomMessage(std::string_view roomId, std::string_view member,
-                           std::string_view body, std::string_view ownMobile,
+bool mayTakeNewRoomMessage(std::string_view roomId, std::string_view member, std::string_view body,
+                           std::string_view ownMobile,
                            const std::function<bool(const std::string& room)>& ownsRoom);
 
 // Whether a line of a history archive may be imported. `chat`: a

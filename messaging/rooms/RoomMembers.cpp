@@ -185,9 +185,8 @@ bool RoomMembers::mayTakeInvitation(const Notice& notice) {
 }
 
 void RoomMembers::tellRefusal(const Notice& notice, bool inviterFull) {
-    const std::string text =
-        notice.text(inviterFull ? kRefusedInviterFull : kRefusedAllFull,
-                    {services_->getNameByMobile(notice.actor)});
+    const std::string text = notice.text(inviterFull ? kRefusedInviterFull : kRefusedAllFull,
+                                         {services_->getNameByMobile(notice.actor)});
     auto& services = notice.engine.services();
     if (!services.isApplicationActive()) {
         LocalNotification local;

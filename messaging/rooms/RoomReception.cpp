@@ -25,7 +25,7 @@ const std::string kPlaceholder(kinds::kPlaceholder);
 }  // namespace
 
 std::function<bool(const std::string&)> ownsRoomIn(const std::shared_ptr<IMDBAction>& store,
-                                                  const std::string& ownMobile) {
+                                                   const std::string& ownMobile) {
     return [store, ownMobile](const std::string& room) {
         return store && store->getMyOwnerRoomJID(ownMobile, room).contains(room);
     };
@@ -48,8 +48,7 @@ RoomReception::RoomReception(std::shared_ptr<RoomServices> services,
                              const RoomOperations* operations)
     : services_(std::move(services)), operations_(operations) {}
 
-std::optional<std::string> RoomReception::usersRoomOf(XMPPDelegate& engine,
-                                                      std::string_view from) {
+std::optional<std::string> RoomReception::usersRoomOf(XMPPDelegate& engine, std::string_view from) {
     authority::UsersRooms rooms;
     rooms.entered = [this](const std::string& id) {
         return operations_ && operations_->hasEntered(id);

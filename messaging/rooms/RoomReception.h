@@ -30,7 +30,7 @@ class RoomOperations;
 // Whether the store records `ownMobile` as the owner of a room: what a room
 // of three parts needs for its words to count, live and in its history.
 std::function<bool(const std::string&)> ownsRoomIn(const std::shared_ptr<IMDBAction>& store,
-                                                  const std::string& ownMobile);
+                                                   const std::string& ownMobile);
 
 // The sender's mobile number from a room address "room@host/mobile_resource".
 std::string parsingMemberJID(std::string_view from);
