@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/IdRules.h"
+#include "app/RoomIdPrefixes.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/body/MessageKinds.h"
 #include "platform/xmpp/Jid.h"
@@ -73,6 +74,10 @@ bool isColleagueAddress(std::string_view from, std::string_view domain) {
     const Address address = addressOf(from);
     const std::string own = preparedDomain(domain);
     return address.ok && !own.empty() && !address.node.empty() && address.domain == own;
+}
+
+bool mayAcceptSubscription(std::string_view from, std::string_view domain, bool known) {
+    return known && isColleagueAddress(from, domain);
 }
 
 bool isOwnServerForRoster(std::string_view from, std::string_view ownBareJid) {
@@ -148,9 +153,24 @@ bool maySetQuestion(std::string_view mode, std::string_view member) {
     return mode == kinds::kModeRoom && member == kinds::kSystemAccount;
 }
 
+std::string questionSpeaker(std::string_view mode, std::string_view member, std::string_view body) {
+    if (maySetQuestion(mode, member))
+        return std::string(body::fieldOf(body, "sid="));
+    return std::string(member);
+}
+
 bool mayActAsAsker(std::string_view roomId, std::string_view userMobile) {
     const std::string asker = ids::RoomId::parse(roomId).mobile();
     return asker.empty() || asker == userMobile;
+}
+
+bool isOwnQuestionRoom(std::string_view roomId, std::string_view userMobile) {
+    return !userMobile.empty() && roomId.starts_with(kQueRoomIDPreStr) &&
+           ids::RoomId::parse(roomId).mobile() == userMobile;
+}
+
+bool roomIdNamesOwner(std::string_view roomId) {
+    return ids::RoomId::parse(roomId).parts() >= 4;
 }
 
 // ---- Rooms ----
@@ -166,13 +186,46 @@ RoomIdRule roomIdRule(std::string_view roomId, std::string_view ownMobile) {
     return RoomIdRule::kAccept;
 }
 
-bool isUsersRoom(std::string_view from, std::string_view host, const std::string& room,
-                 const UsersRooms& rooms) {
-    if (room.empty() || !isOnHost(from, host))
+std::optional<std::string> usersRoomOf(std::string_view from, std::string_view host,
+                                       const UsersRooms& rooms) {
+    const Address address = addressOf(from);
+    const std::string prepared = preparedDomain(host);
+    if (!address.ok || prepared.empty() || address.domain != prepared || address.node.empty())
+        return std::nullopt;
+    if ((rooms.entered && rooms.entered(address.node)) ||
+        (rooms.listed && rooms.listed(address.node)))
+        return address.node;
+    return std::nullopt;
+}
+
+bool isOwnEcho(std::string_view member, std::string_view ownMobile) {
+    return !member.empty() && member == ownMobile;
+}
+
+bool mayTakeNewRoomMessage(std::string_view roomId, std::string_view member,
+                           std::string_view body, std::string_view ownMobile,
+                           const std::function<bool(const std::string& room)>& ownsRoom) {
+    if (!mayTakeRoomMessage(member, body))
         return false;
-    if (rooms.entered && rooms.entered(room))
-        return true;
-    return rooms.listed && rooms.listed(room);
+    switch (roomIdRule(roomId, ownMobile)) {
+        case RoomIdRule::kReject:
+            return false;
+        case RoomIdRule::kOwnerOnly:
+            return ownsRoom && ownsRoom(std::string(roomId));
+        case RoomIdRule::kAccept:
+            return true;
+    }
+    return false;
+}
+
+bool mayImportHistoryLine(bool chat, std::string_view key, std::string_view sender,
+                          std::string_view body, std::string_view ownMobile,
+                          const std::function<bool(const std::string& room)>& ownsRoom) {
+    if (key.empty() || key == kinds::kSystemAccount)
+        return false;
+    if (chat)
+        return mayTakeRoomMessage(sender, body);
+    return mayTakeNewRoomMessage(key, sender, body, ownMobile, ownsRoom);
 }
 
 bool mayTakeInExpertGroup(std::string_view member, std::string_view groupState) {
@@ -200,11 +253,13 @@ bool isRoomToItsOccupant(std::string_view from, std::string_view host, std::stri
     return own.isOk() && *own == *occupant;
 }
 
-bool mayInvitationBring(const std::set<std::string>& byInviter, const std::set<std::string>& byAll,
-                        const std::string& room) {
+InvitationRule invitationRule(const std::set<std::string>& byInviter,
+                              const std::set<std::string>& byAll, const std::string& room) {
     if (byInviter.count(room) > 0 || byAll.count(room) > 0)
-        return true;
-    return byInviter.size() < kMaxRoomsPerInviter && byAll.size() < kMaxInvitedRooms;
+        return InvitationRule::kBring;
+    if (byInviter.size() >= kMaxRoomsPerInviter)
+        return InvitationRule::kInviterFull;
+    return byAll.size() < kMaxInvitedRooms ? InvitationRule::kBring : InvitationRule::kAllFull;
 }
 
 // ---- Stamps ----

@@ -59,6 +59,13 @@ bool isServiceAccountChat(std::string_view mode, std::string_view peer);
 enum class ChatSender { kNobody, kServer, kSystemAccount, kColleague };
 ChatSender chatSenderOf(std::string_view from, std::string_view domain);
 
+// Whether a subscription request from `from` is answered "subscribed" at
+// once: only from a contact the roster knows (`known`, a subscription or a
+// pending request of the user's), at a user's address on our own server
+// `domain` (isColleagueAddress). Anyone else's request waits for the user,
+// whatever the roster says: a roster name is the user's, not the sender's.
+bool mayAcceptSubscription(std::string_view from, std::string_view domain, bool known);
+
 // What a one-to-one extension message of `type` (its "type=" field) may do,
 // by who wrote it. The server itself tells of changed pictures and of its
 // rooms, never a conversation of its own. The system account's word (read
@@ -97,11 +104,27 @@ bool mayTakeRoomMessage(std::string_view member, std::string_view body);
 // and nothing more, whatever fields it carries.
 bool maySetQuestion(std::string_view mode, std::string_view member);
 
+// Whose words a question message said by `member` in a conversation of
+// `mode` are: the system account's notice in the question's room
+// (maySetQuestion) speaks for the person its "sid=" names; anyone else's
+// words are their own.
+std::string questionSpeaker(std::string_view mode, std::string_view member, std::string_view body);
+
 // Whether the user (`userMobile`) may take the asker's part in the question
 // chat of `roomId` (urging, cancelling, closing, reopening): unless the id
 // names another asker (ids::RoomId::mobile), as an expert's view of the
 // asker's room does.
 bool mayActAsAsker(std::string_view roomId, std::string_view userMobile);
+
+// Whether `roomId` is a room of the user's own question: a question room
+// whose id names `userMobile` as its asker (ids::RoomId::mobile). An id that
+// names nobody, and the empty user, are nobody's.
+bool isOwnQuestionRoom(std::string_view roomId, std::string_view userMobile);
+
+// Whether a work room's id names whose room it is (four parts or more). A
+// room whose id names nobody counts no unread words in the expert-group
+// lists: it is nobody's group.
+bool roomIdNamesOwner(std::string_view roomId);
 
 // ---- Rooms ----
 
@@ -121,12 +144,41 @@ struct UsersRooms {
     std::function<bool(const std::string& room)> listed;
 };
 
-// Whether `from`, on the conference host `host`, speaks for `room`, one of
-// the user's rooms: entered by this app or listed with the user in it (the
-// operator's room list said so). Anyone may make a room and name the user a
-// member; such a room's messages and subject count for nothing.
-bool isUsersRoom(std::string_view from, std::string_view host, const std::string& room,
-                 const UsersRooms& rooms);
+// The room that `from`, an address on the conference host `host`, speaks
+// for, when it is one of the user's rooms: entered by this app or listed
+// with the user in it (the operator's room list said so). The room is the
+// address's node as the address prepares it, whatever nick follows; a
+// message and a subject name their room alike. Anyone may make a room and
+// name the user a member; such a room's messages and subject count for
+// nothing.
+std::optional<std::string> usersRoomOf(std::string_view from, std::string_view host,
+                                       const UsersRooms& rooms);
+
+// Whether a room message said by `member` (its nick's user part) is the
+// room's echo of the user's own words (`ownMobile`): the stack lets an
+// occupant take only a nick that begins with its own user name, so the nick
+// is the writer's. The empty member is nobody.
+bool isOwnEcho(std::string_view member, std::string_view ownMobile);
+
+// Whether a new message said by `member` in the room `roomId` may be taken:
+// one rule for the room's live delivery and for its history alike. The
+// room's id decides (roomIdRule: a room of three parts only when `ownsRoom`
+// says the store records the user as its owner), and a work item's step
+// counts only from the system account (mayTakeRoomMessage).
+bool mayTakeNewRoomMessage(std::string_view roomId, std::string_view member, std::string_view body,
+                           std::string_view ownMobile,
+                           const std::function<bool(const std::string& room)>& ownsRoom);
+
+// Whether a line of a history archive may be imported. `chat`: a
+// one-to-one file's line, whose conversation `key` is the peer; else a room
+// file's, whose key is the room. The system account's conversation is never
+// imported (its notices are taken live from its address, each by its own
+// record), nor a line without a conversation; a work item's step counts only
+// from the system account; a room's line is taken as the room's live
+// message would be (mayTakeNewRoomMessage).
+bool mayImportHistoryLine(bool chat, std::string_view key, std::string_view sender,
+                          std::string_view body, std::string_view ownMobile,
+                          const std::function<bool(const std::string& room)>& ownsRoom);
 
 // The state an expert group's record holds once its end notice is stored.
 inline constexpr std::string_view kExpertGroupEnded = "1";
@@ -157,12 +209,15 @@ inline constexpr std::size_t kMaxRoomsPerInviter = 30;
 // is a name on a notice, and names cost nothing.
 inline constexpr std::size_t kMaxInvitedRooms = 2 * kMaxRoomsPerInviter;
 
-// Whether an invitation may bring `room`, given the rooms the same
-// account's invitations have brought already (`byInviter`) and those every
-// invitation has (`byAll`): one of those, or a new one while the inviter's
-// are fewer than kMaxRoomsPerInviter and all are fewer than kMaxInvitedRooms.
-bool mayInvitationBring(const std::set<std::string>& byInviter, const std::set<std::string>& byAll,
-                        const std::string& room);
+// Whether an invitation may bring `room`, given the rooms the user is in
+// that the same account's invitations brought (`byInviter`) and those every
+// invitation brought (`byAll`): one of those, or a new one while the
+// inviter's are fewer than kMaxRoomsPerInviter and all are fewer than
+// kMaxInvitedRooms. A refusal says which bound was full, for the words the
+// user is told.
+enum class InvitationRule { kBring, kInviterFull, kAllFull };
+InvitationRule invitationRule(const std::set<std::string>& byInviter,
+                              const std::set<std::string>& byAll, const std::string& room);
 
 // ---- Stamps ----
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace messaging::authority {
@@ -77,6 +78,26 @@ TEST(AuthorityColleagueTest, OnlyAUsersAddressOnOurServerIsAColleague) {
     // Without a known domain of our own nobody counts.
     EXPECT_FALSE(isColleagueAddress("13800000002@kovara.test", ""));
     EXPECT_FALSE(isColleagueAddress("13800000002@kovara.test", "a@kovara.test"));
+}
+
+TEST(AuthorityTest, ASubscriptionIsAcceptedOnlyFromAKnownColleague) {
+    const struct {
+        const char* from;
+        bool known;
+        bool accepted;
+    } cases[] = {
+        {"13900000002@kovara.local", true, true},
+        {"13900000002@Kovara.Local", true, true},
+        {"13900000002@kovara.local", false, false},
+        // The roster may name anyone; only a user of our server is a colleague.
+        {"13900000002@evil.example", true, false},
+        {"room@conference.kovara.local", true, false},
+        {"kovara.local", true, false},
+        {"", true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mayAcceptSubscription(c.from, kDomain, c.known), c.accepted)
+            << c.from << " " << c.known;
 }
 
 TEST(AuthorityTest, TheRosterIsTheUsersOwnServersToTell) {
@@ -240,6 +261,52 @@ TEST(AuthorityTest, AQuestionIsSetOnlyByTheSystemAccountInItsRoom) {
         EXPECT_EQ(maySetQuestion(c.mode, c.member), c.sets) << c.mode << " " << c.member;
 }
 
+TEST(AuthorityTest, TheSystemAccountsQuestionNoticeSpeaksForThePersonItNames) {
+    const std::string notice = kExt + "|||type=1001|||subtype=51|||bizid=Q1|||sid=13900000003";
+    const struct {
+        const char* mode;
+        const char* member;
+        std::string body;
+        const char* speaker;
+    } cases[] = {
+        {"room", "900", notice, "13900000003"},
+        {"room", "900", kExt + "|||type=1001|||subtype=51|||bizid=Q1", ""},
+        // Anyone else speaks for themselves, whatever "sid=" says.
+        {"room", "13900000002", notice, "13900000002"},
+        {"room", "900_ios", notice, "900_ios"},
+        {"chat", "900", notice, "900"},
+        {"chat", "13900000002", notice, "13900000002"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(questionSpeaker(c.mode, c.member, c.body), c.speaker) << c.mode << " " << c.member;
+}
+
+TEST(AuthorityTest, TheUsersOwnQuestionRoomIsAQuestionRoomNamingTheUserAsAsker) {
+    const struct {
+        const char* room;
+        const char* user;
+        bool own;
+    } cases[] = {
+        {"dorva_1_13800000001_0_4_9", kMe, true},
+        {"dorva_1_13800000001_9", kMe, true},
+        {"dorva_1_13900000002_0_4_9", kMe, false},
+        // Not a question's room, or naming nobody.
+        {"dorva_0_13800000001_0_4_9", kMe, false},
+        {"dorva_5_13800000001_0_4_9", kMe, false},
+        {"dorva_1_13800000001", kMe, false},
+        {"dorva_1__0_4_9", "", false},
+        {"", kMe, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isOwnQuestionRoom(c.room, c.user), c.own) << c.room << " " << c.user;
+    for (const auto& [room, names] : std::map<std::string, bool>{{"a_b_c_d", true},
+                                                                 {"dorva_3_138", false},
+                                                                 {"lobby", false},
+                                                                 {"", false},
+                                                                 {"a___", true}})
+        EXPECT_EQ(roomIdNamesOwner(room), names) << room;
+}
+
 TEST(AuthorityTest, TheAskersPartIsOfferedUnlessTheRoomNamesAnotherAsker) {
     struct Case {
         const char* room;
@@ -319,24 +386,114 @@ TEST(AuthorityTest, ARoomSpeaksOnlyIfTheUserHasIt) {
     rooms.listed = [](const std::string& room) { return room == "listed"; };
     const struct {
         const char* from;
-        const char* room;
-        bool users;
+        std::optional<std::string> room;
     } cases[] = {
-        {"entered@conference.kovara.local/13900000002_ios", "entered", true},
-        {"listed@conference.kovara.local/13900000002_ios", "listed", true},
-        {"listed@conference.kovara.local", "listed", true},
+        {"entered@conference.kovara.local/13900000002_ios", "entered"},
+        {"listed@conference.kovara.local/13900000002_ios", "listed"},
+        {"listed@conference.kovara.local", "listed"},
+        // The room as its address names it, a message's or a subject's alike.
+        {"Listed@Conference.kovara.local/x@y", "listed"},
+        {"listed@conference.kovara.local/a/b", "listed"},
         // A room anyone made and named the user a member of.
-        {"other@conference.kovara.local/13900000002_ios", "other", false},
-        // Not on our conference host.
-        {"entered@conference.evil.example/x", "entered", false},
-        {"entered@kovara.local/x", "entered", false},
-        {"entered@conference.kovara.local/x", "", false},
-        {"", "entered", false},
+        {"other@conference.kovara.local/13900000002_ios", std::nullopt},
+        // Not on our conference host, or no room at all.
+        {"entered@conference.evil.example/x", std::nullopt},
+        {"entered@kovara.local/x", std::nullopt},
+        {"entered@conference.kovara.local.evil/x", std::nullopt},
+        {"conference.kovara.local/entered", std::nullopt},
+        {"@conference.kovara.local/x", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isUsersRoom(c.from, kHost, c.room, rooms), c.users) << c.from;
+        EXPECT_EQ(usersRoomOf(c.from, kHost, rooms), c.room) << c.from;
     // Without the app's records nothing is the user's.
-    EXPECT_FALSE(isUsersRoom("listed@conference.kovara.local", kHost, "listed", UsersRooms{}));
+    EXPECT_EQ(usersRoomOf("listed@conference.kovara.local", kHost, UsersRooms{}), std::nullopt);
+    EXPECT_EQ(usersRoomOf("listed@conference.kovara.local", "", rooms), std::nullopt);
+}
+
+TEST(AuthorityTest, OnlyTheUsersOwnNickIsTheRoomsEchoOfTheUsersWords) {
+    const struct {
+        const char* member;
+        const char* own;
+        bool echo;
+    } cases[] = {
+        {kMe, kMe, true},
+        {"13900000002", kMe, false},
+        {"900", kMe, false},
+        {"1380000000", kMe, false},
+        {"138000000011", kMe, false},
+        {"", kMe, false},
+        {"", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isOwnEcho(c.member, c.own), c.echo) << c.member << " " << c.own;
+}
+
+TEST(AuthorityTest, ARoomsNewMessageIsJudgedAliveAsInItsHistory) {
+    const std::string step = kExt + "|||type=1002|||operatetype=1";
+    const std::string words = "hello";
+    const auto owns = [](const std::string& room) { return room == "dorva_0_42"; };
+    const struct {
+        const char* room;
+        const char* member;
+        std::string body;
+        bool taken;
+    } cases[] = {
+        // A room without "_" is nobody's work room, live or in history.
+        {"lobby", "13900000002", words, false},
+        {"lobby", "900", step, false},
+        {"900", "900", words, false},
+        {"team_1", "13900000002", words, true},
+        {"team_1", kMe, words, true},
+        // A work item's step only from the system account.
+        {"team_1", "13900000002", step, false},
+        {"team_1", "900", step, true},
+        // Three parts: only a room the store records the user as owning.
+        {"dorva_0_42", "13900000002", words, true},
+        {"dorva_0_43", "13900000002", words, false},
+        {"dorva_0_43", "900", step, false},
+        // Five parts: the id must say the user made it, unless a project's or a desk's.
+        {"dorva_1_13800000001_0_9", "13900000002", words, true},
+        {"dorva_1_13900000002_0_9", "13900000002", words, false},
+        {"dorva_5_13900000002_1_9", "13900000002", words, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mayTakeNewRoomMessage(c.room, c.member, c.body, kMe, owns), c.taken)
+            << c.room << " " << c.member << " " << c.body;
+        // A room file's line of its history is taken alike.
+        EXPECT_EQ(mayImportHistoryLine(false, c.room, c.member, c.body, kMe, owns), c.taken)
+            << c.room << " " << c.member << " " << c.body;
+    }
+    // Without the store's records no room of three parts is the user's.
+    EXPECT_FALSE(mayTakeNewRoomMessage("dorva_0_42", "13900000002", words, kMe, {}));
+}
+
+TEST(AuthorityTest, AHistoryLineOfTheSystemAccountsChatOrOfNoConversationIsNotImported) {
+    const std::string step = kExt + "|||type=1001|||subtype=51|||bizid=Q1";
+    const std::string question = kExt + "|||type=1001|||subtype=1|||bizid=Q1";
+    const struct {
+        const char* key;
+        const char* sender;
+        std::string body;
+        bool imported;
+    } cases[] = {
+        {"13900000002", "13900000002", "hello", true},
+        {"13900000002", kMe, "hello", true},
+        {"13900000002", "13900000002", question, true},
+        // A one-to-one line is no room's: its key has no "_", and counts.
+        {"lobby", "lobby", "hello", true},
+        // The system account's conversation comes live only, either way.
+        {"900", "900", "hello", false},
+        {"900", kMe, "hello", false},
+        {"900", "900", step, false},
+        // A question's notice from a person is nobody's notice.
+        {"13900000002", "13900000002", step, false},
+        {"", "13900000002", "hello", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mayImportHistoryLine(true, c.key, c.sender, c.body, kMe, {}), c.imported)
+            << c.key << " " << c.sender << " " << c.body;
+    EXPECT_FALSE(mayImportHistoryLine(false, "", "13900000002", "hello", kMe, {}));
 }
 
 TEST(AuthorityTest, AnEndedExpertGroupTakesOnlyTheSystemAccountsWords) {
@@ -369,30 +526,33 @@ TEST(AuthorityTest, InvitationsBringABoundedNumberOfRoomsPerAccountAndInAll) {
     constexpr std::size_t kPer = kMaxRoomsPerInviter;
     constexpr std::size_t kAll = kMaxInvitedRooms;
     static_assert(kPer < kAll);
+    using R = InvitationRule;
     struct Case {
         std::size_t byInviter;
         std::size_t byOthers;
         const char* room;
-        bool taken;
+        R rule;
     } cases[] = {
-        {0, 0, "room_new", true},
-        {kPer - 1, 0, "room_new", true},
-        {kPer, 0, "room_new", false},
-        {kPer + 5, 0, "room_new", false},
+        {0, 0, "room_new", R::kBring},
+        {kPer - 1, 0, "room_new", R::kBring},
+        {kPer, 0, "room_new", R::kInviterFull},
+        {kPer + 5, 0, "room_new", R::kInviterFull},
         // Many names, each within its own bound, fill no more than the whole.
-        {0, kAll - 1, "room_new", true},
-        {0, kAll, "room_new", false},
-        {kPer - 1, kAll - kPer + 1, "room_new", false},
-        {1, kAll + 50, "room_new", false},
+        {0, kAll - 1, "room_new", R::kBring},
+        {0, kAll, "room_new", R::kAllFull},
+        {kPer - 1, kAll - kPer + 1, "room_new", R::kAllFull},
+        {1, kAll + 50, "room_new", R::kAllFull},
+        // Both full: the inviter's own bound is the one told.
+        {kPer, kAll, "room_new", R::kInviterFull},
         // A room already brought is taken again, however many there are.
-        {kPer, 0, "room_0", true},
-        {kPer + 5, 0, "room_3", true},
-        {0, kAll + 5, "other_3", true},
+        {kPer, 0, "room_0", R::kBring},
+        {kPer + 5, 0, "room_3", R::kBring},
+        {0, kAll + 5, "other_3", R::kBring},
     };
     for (const auto& c : cases)
         EXPECT_EQ(
-            mayInvitationBring(rooms(c.byInviter, "room_"), all(c.byInviter, c.byOthers), c.room),
-            c.taken)
+            invitationRule(rooms(c.byInviter, "room_"), all(c.byInviter, c.byOthers), c.room),
+            c.rule)
             << c.byInviter << " " << c.byOthers << " " << c.room;
 }
 

@@ -193,9 +193,8 @@ void QuestionMessages::dispatch(const Stanza& message, const std::string& mode,
     } else if (subtype == "8") {
         TDReceiveFileMessage(message, mode, roomJid, phoneJid, messageId, body, dict);
     } else if (subtype == kNoticeSubtype) {
-        // The system account's notices speak for the person the body names.
-        const std::string peer = phoneJid == kinds::kSystemAccount ? field(body, "sid=") : phoneJid;
-        TDReceiveTextMessage(message, mode, roomJid, peer, messageId, body, dict);
+        TDReceiveTextMessage(message, mode, roomJid, authority::questionSpeaker(mode, phoneJid, body),
+                             messageId, body, dict);
     }
 }
 
@@ -213,7 +212,7 @@ bool QuestionMessages::isReopenNotice(XMPPDelegate& engine, const Stanza& messag
         return false;
     std::string jid = roomJid;
     if (mode == kinds::kModeChat)
-        jid = phoneJid == kinds::kSystemAccount ? field(body, "sid=") : phoneJid;
+        jid = authority::questionSpeaker(mode, phoneJid, body);
     const auto newest = ::store::TDNewestQuestionNotice(*db, jid, mode, field(body, "bizid="));
     // Only a question that moved on opens again: after the submission's own
     // notice (the app's first one, or the server's) it is the submission.

@@ -6,7 +6,8 @@
 // each sign-in. So the rooms the phone holds from one inviter's
 // invitations are at most kMaxRoomsPerInviter, and from all invitations at
 // most kMaxInvitedRooms, however many names they carry
-// (authority::mayInvitationBring; a room left or removed frees its place);
+// (authority::invitationRule; only rooms the user is in count, so a room
+// left or removed frees its place);
 // at sign-in no more than those bounds allow are entered again (the most
 // recently active ones).
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "app/DebugTrace.h"
 #include "messaging/body/Authority.h"
@@ -147,21 +148,61 @@ bool RoomMembers::mayTakeInvitation(const Notice& notice) {
     // A room the user is in already brings nothing new.
     if (notice.store->isHaveRoomJidInTable3(notice.room, notice.own))
         return true;
+    // The rooms the phone holds (a room left or removed takes its record
+    // with it) and those still on their way.
     const auto records = notice.store->getAllRoomRecordsInTable4();
     std::set<std::string> rooms = roomsInvitedBy(records, notice.actor);
     std::set<std::string> all = roomsInvited(records);
-    std::lock_guard lock(invitedMutex_);
-    auto& taken = invited_[notice.actor];
-    rooms.insert(taken.begin(), taken.end());
-    for (const auto& [inviter, theirs] : invited_)
-        all.insert(theirs.begin(), theirs.end());
-    if (!authority::mayInvitationBring(rooms, all, notice.room)) {
-        debugTrace("room invitation from %s refused: %zu rooms from that account, %zu in all",
-                   notice.actor.c_str(), rooms.size(), all.size());
-        return false;
+    authority::InvitationRule rule;
+    bool tell = false;
+    {
+        std::lock_guard lock(invitedMutex_);
+        for (auto it = invited_.begin(); it != invited_.end();) {
+            if (records.count(it->first) > 0) {
+                it = invited_.erase(it);  // stored: its record counts it
+                continue;
+            }
+            all.insert(it->first);
+            if (it->second == notice.actor)
+                rooms.insert(it->first);
+            ++it;
+        }
+        rule = authority::invitationRule(rooms, all, notice.room);
+        if (rule == authority::InvitationRule::kBring) {
+            invited_[notice.room] = notice.actor;
+            return true;
+        }
+        if (rule == authority::InvitationRule::kInviterFull)
+            tell = toldInviters_.insert(notice.actor).second;
+        else
+            tell = !std::exchange(toldAllFull_, true);
     }
-    taken.insert(notice.room);
-    return true;
+    debugTrace("room invitation from %s refused: %zu rooms from that account, %zu in all",
+               notice.actor.c_str(), rooms.size(), all.size());
+    if (tell)
+        tellRefusal(notice, rule == authority::InvitationRule::kInviterFull);
+    return false;
+}
+
+void RoomMembers::tellRefusal(const Notice& notice, bool inviterFull) {
+    const std::string text = notice.text(inviterFull ? kRefusedInviterFull : kRefusedAllFull,
+                                         {services_->getNameByMobile(notice.actor)});
+    auto& services = notice.engine.services();
+    if (!services.isApplicationActive()) {
+        LocalNotification local;
+        local.alertBody = text;
+        local.soundName = "default";
+        notice.engine.localNotifications().presentLocalNotificationNow(local);
+    } else {
+        services.showAlert("提示", text, "确定");
+    }
+}
+
+void RoomMembers::roomLeft(const std::string& room) {
+    std::lock_guard lock(invitedMutex_);
+    invited_.erase(room);
+    toldInviters_.clear();
+    toldAllFull_ = false;
 }
 
 void RoomMembers::youWereInvited(const Notice& notice) {

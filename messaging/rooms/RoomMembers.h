@@ -29,6 +29,15 @@ class RoomMembers {
     void attach(const std::shared_ptr<XMPPDelegate>& engine) { engine_ = engine; }
 
     void roomMemberChange(const Stanza& message, const std::string& messageId);
+    // The user is in `room` no more: its invitation's place is free, and a
+    // refusal after this is told again.
+    void roomLeft(const std::string& room);
+
+    // What the user is told when invitations are refused, once until a
+    // place frees: the inviter's name fills it.
+    static constexpr const char* kRefusedAllFull = "%@的群聊邀请未能加入：已加入的群聊已达上限";
+    static constexpr const char* kRefusedInviterFull =
+        "%@的群聊邀请未能加入：此人邀请的群聊已达上限";
 
   private:
     struct Notice;
@@ -46,15 +55,22 @@ class RoomMembers {
 
     // Whether an invitation to the notice's room is taken: within the
     // bounds of rooms one inviter's, and all, invitations bring
-    // (RoomInvitations.h).
+    // (RoomInvitations.h), counting only rooms the user is in. A refusal is
+    // told to the user, once until a place frees.
     bool mayTakeInvitation(const Notice& notice);
+    void tellRefusal(const Notice& notice, bool inviterFull);
 
     std::shared_ptr<RoomServices> services_;
     std::weak_ptr<XMPPDelegate> engine_;
-    // Rooms taken from each inviter's invitations since start; their rows
-    // come only once the room service has answered.
+    // Rooms taken from invitations whose rows have not come yet (they come
+    // once the room service has answered), each with its inviter. A room
+    // the store records counts by its record from then on; a room left goes.
     std::mutex invitedMutex_;
-    std::map<std::string, std::set<std::string>> invited_;  // guarded by invitedMutex_
+    std::map<std::string, std::string> invited_;  // guarded by invitedMutex_
+    // Who was told of a refusal by their own bound, and whether anyone was
+    // told of the bound of all, since a place last freed.
+    std::set<std::string> toldInviters_;  // guarded by invitedMutex_
+    bool toldAllFull_ = false;            // guarded by invitedMutex_
 };
 
 }  // namespace messaging::rooms

@@ -42,6 +42,14 @@ class RoomMembersTest : public ::testing::Test {
         t.addMember(kRoom, kMe, "owner");
         t.addMember(kRoom, kA);
     }
+    // The alerts that told of refused invitations.
+    std::vector<std::string> invitationAlerts() {
+        std::vector<std::string> told;
+        for (const auto& alert : t.rig.services().alerts())
+            if (alert.find("群聊邀请") != std::string::npos)
+                told.push_back(alert);
+        return told;
+    }
     std::string noticeText(const std::string& id) {
         const MessageInfo row = t.store().GetOneMessageInfoByID(id);
         EXPECT_EQ(row.mStyle.value_or(""), "4");
@@ -166,6 +174,9 @@ TEST_F(RoomMembersTest, OneAccountsInvitationsBringABoundedNumberOfRooms) {
     for (std::size_t i = 0; i < kMaxRoomsPerInviter + 20; ++i)
         invite("f" + std::to_string(i), kC, "flood_" + std::to_string(i));
     EXPECT_EQ(queries(), kMaxRoomsPerInviter);
+    // The user hears of it once, by the inviter's name.
+    EXPECT_EQ(invitationAlerts(), std::vector<std::string>{
+                                      "提示: C的群聊邀请未能加入：此人邀请的群聊已达上限"});
     // One of those taken, invited again, is no new room.
     invite("again", kC, "flood_0");
     EXPECT_EQ(queries(), kMaxRoomsPerInviter + 1);
@@ -192,17 +203,90 @@ TEST_F(RoomMembersTest, InvitationsFromManyNamesBringABoundedNumberOfRoomsInAll)
     auto queries = [&] { return t.services->log().roomQueries.size(); };
     // Every invitation names another inviter: each name is within its own
     // bound, and still the phone takes no more than the bound of all.
+    t.rig.services().active = false;
     for (std::size_t i = 0; i < kMaxInvitedRooms + 20; ++i) {
         const std::string n = std::to_string(i);
         t.rig.receive(notice("m" + n, "invite", "1390000" + n, kMe, "kovara.local", "many_" + n));
     }
     EXPECT_EQ(queries(), kMaxInvitedRooms);
+    // In the background the user hears of it by a local notification, once.
+    const auto presented = t.rig.notices().presented();
+    ASSERT_EQ(presented.size(), 1u);
+    EXPECT_EQ(presented[0].alertBody, "1390000" + std::to_string(kMaxInvitedRooms) +
+                                          "的群聊邀请未能加入：已加入的群聊已达上限");
+    EXPECT_TRUE(invitationAlerts().empty());
     // A room taken already is taken again; a room the user is in brings nothing new.
     t.rig.receive(notice("again", "invite", "1391111111", kMe, "kovara.local", "many_0"));
     t.rig.receive(notice("in", "invite", "1391111112", kMe, "kovara.local", kRoom));
     EXPECT_EQ(queries(), kMaxInvitedRooms + 2);
     t.rig.receive(notice("more", "invite", "1391111113", kMe, "kovara.local", "many_new"));
     EXPECT_EQ(queries(), kMaxInvitedRooms + 2);
+}
+
+// Two colleagues fill the places invitations may take. The user then leaves
+// one of those rooms (its owner removes him, or the room is dissolved): its
+// place is free again, so a third colleague's invitation is taken. The next
+// one is refused, and the user is told once, by the inviter's name.
+TEST(RoomInvitationPlacesTest, ARoomLeftFreesItsPlaceAndARefusalIsToldOnce) {
+    const std::string kD = "13900000005", kE = "13900000006";
+    for (const bool dissolved : {false, true}) {
+        ThemeRig t;
+        ASSERT_TRUE(t.rig.hasStore());
+        t.services->names = {{kA, "A"}, {kB, "B"}, {kC, "C"}, {kD, "D"}, {kE, "E"}};
+        auto queries = [&] { return t.services->log().roomQueries.size(); };
+        auto invite = [&](const std::string& id, const std::string& actor,
+                          const std::string& room) {
+            t.rig.receive(notice(id, "invite", actor, kMe, "kovara.local", room));
+        };
+        auto told = [&] {
+            std::vector<std::string> alerts;
+            for (const auto& alert : t.rig.services().alerts())
+                if (alert.find("群聊邀请") != std::string::npos)
+                    alerts.push_back(alert);
+            return alerts;
+        };
+        for (std::size_t i = 0; i < kMaxRoomsPerInviter; ++i) {
+            for (const std::string& inviter : {kA, kB}) {
+                const std::string room = inviter + "_room_" + std::to_string(i);
+                invite("i" + room, inviter, room);
+                // The room service answers, as the room sync stores it.
+                t.addMember(room, kMe);
+                ASSERT_EQ(t.store().insertTable4NewMode("room", room, "yes", "yes", "yes", "no",
+                                                        inviter + "_I_20260105103000_1.0",
+                                                        "kovara", "kovara"),
+                          0);
+            }
+        }
+        ASSERT_EQ(queries(), kMaxInvitedRooms);
+
+        const std::string left = kA + "_room_0";
+        if (dissolved) {
+            Element m("message");
+            m.setAttr("type", "chat")
+                .setAttr("from", "900@kovara.local")
+                .setAttr("to", std::string(kMe) + "@kovara.local/ios")
+                .setAttr("id", "d1");
+            m.addChild(Element("body").setText("m1_extend_msg@@@kovara-vesko@@@v1.0|||type=15|||"
+                                               "biztype=2|||subtype=2|||groupId=" +
+                                               left + "|||jid=" + kA + "@kovara.local"));
+            t.rig.receive(m);
+        } else {
+            t.rig.receive(notice("k1", "kick", kA, kMe, "kovara.local", left));
+        }
+        ASSERT_FALSE(t.store().isHaveRoomJidInTable3(left, kMe)) << dissolved;
+
+        invite("c1", kC, "c_room");
+        EXPECT_EQ(queries(), kMaxInvitedRooms + 1) << dissolved;
+        EXPECT_TRUE(told().empty()) << dissolved;
+
+        invite("d1x", kD, "d_room");
+        invite("e1", kE, "e_room");
+        invite("d2", kD, "d_room_2");
+        EXPECT_EQ(queries(), kMaxInvitedRooms + 1) << dissolved;
+        EXPECT_EQ(told(), std::vector<std::string>{
+                              "提示: D的群聊邀请未能加入：已加入的群聊已达上限"})
+            << dissolved;
+    }
 }
 
 TEST(RoomInvitationsTest, TheInviterIsReadFromTheRoomsRecord) {

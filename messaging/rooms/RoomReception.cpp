@@ -24,6 +24,13 @@ const std::string kPlaceholder(kinds::kPlaceholder);
 
 }  // namespace
 
+std::function<bool(const std::string&)> ownsRoomIn(const std::shared_ptr<IMDBAction>& store,
+                                                   const std::string& ownMobile) {
+    return [store, ownMobile](const std::string& room) {
+        return store && store->getMyOwnerRoomJID(ownMobile, room).contains(room);
+    };
+}
+
 std::string parsingMemberJID(std::string_view from) {
     const std::size_t slash = from.find('/');
     if (slash == std::string_view::npos)
@@ -41,8 +48,7 @@ RoomReception::RoomReception(std::shared_ptr<RoomServices> services,
                              const RoomOperations* operations)
     : services_(std::move(services)), operations_(operations) {}
 
-bool RoomReception::isUsersRoom(XMPPDelegate& engine, std::string_view from,
-                                const std::string& room) {
+std::optional<std::string> RoomReception::usersRoomOf(XMPPDelegate& engine, std::string_view from) {
     authority::UsersRooms rooms;
     rooms.entered = [this](const std::string& id) {
         return operations_ && operations_->hasEntered(id);
@@ -51,7 +57,7 @@ bool RoomReception::isUsersRoom(XMPPDelegate& engine, std::string_view from,
         const auto store = engine.store();
         return store && store->isHaveRoomJidInTable3(id, engine.services().getUserMobile());
     };
-    return authority::isUsersRoom(from, engine.conferenceHost(), room, rooms);
+    return authority::usersRoomOf(from, engine.conferenceHost(), rooms);
 }
 
 bool RoomReception::isRepeat(XMPPDelegate& engine, const std::string& messageId) {
@@ -76,7 +82,6 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
     if (from.empty())
         return;
     auto& services = engine->services();
-    const std::string roomId(xmpp::nodeOf(from));
     const std::string member = parsingMemberJID(from);
     const std::string roomJid = parsingRoomJID(from);
     const std::string ownMobile = services.getUserMobile();
@@ -92,8 +97,10 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
     // Anyone may make a room and name the user a member: what a room says
     // counts only in a room the user has, and a work item's step only from
     // the system account's nick, which the server keeps from members.
-    if (!isUsersRoom(*engine, from, roomId))
+    const auto usersRoom = usersRoomOf(*engine, from);
+    if (!usersRoom)
         return;
+    const std::string& roomId = *usersRoom;
     const std::string body(message.childText("body"));
     if (!authority::mayTakeRoomMessage(member, body))
         return;
@@ -109,7 +116,7 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
 
     if (hasId && isRepeat(*engine, messageId)) {
         // The room's echo of the user's own message: delivered, at the server's time.
-        if (member == ownMobile) {
+        if (authority::isOwnEcho(member, ownMobile)) {
             engine->changeImStatus(kinds::kStatusDelivered, messageId);
             engine->changeImDate(message, kRoom, roomId, messageId);
         }
@@ -118,17 +125,12 @@ void RoomReception::receiveGroupChatMessage(const Stanza& message) {
         return;
     }
 
+    // The same rule as the room's history: a message the history would not
+    // show is not shown live either.
     const auto store = engine->store();
-    switch (authority::roomIdRule(roomId, ownMobile)) {
-        case authority::RoomIdRule::kReject:
-            return;
-        case authority::RoomIdRule::kOwnerOnly:
-            if (!store || !store->getMyOwnerRoomJID(ownMobile, roomId).contains(roomId))
-                return;
-            break;
-        case authority::RoomIdRule::kAccept:
-            break;
-    }
+    if (!authority::mayTakeNewRoomMessage(roomId, member, body, ownMobile,
+                                          ownsRoomIn(store, ownMobile)))
+        return;
 
     // An expert group that has ended takes no more words: its room is
     // closed on the server, and whatever still arrives from a member (the
@@ -250,11 +252,10 @@ void RoomReception::receiveRoomSubject(const Stanza& message) {
     const auto engine = engine_.lock();
     if (!engine)
         return;
-    const std::string_view from = message.attr("from");
-    const std::string room(from.substr(0, from.find('@')));
-    if (!isUsersRoom(*engine, from, room))
+    const auto room = usersRoomOf(*engine, message.attr("from"));
+    if (!room)
         return;
-    services_->changeRoomNewSubject(std::string(message.childText("subject")), room);
+    services_->changeRoomNewSubject(std::string(message.childText("subject")), *room);
 }
 
 }  // namespace messaging::rooms

@@ -8,11 +8,15 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/xmpp/Element.h"
+
+class IMDBAction;
 
 namespace messaging {
 class XMPPDelegate;
@@ -22,6 +26,11 @@ namespace messaging::rooms {
 
 class RoomServices;
 class RoomOperations;
+
+// Whether the store records `ownMobile` as the owner of a room: what a room
+// of three parts needs for its words to count, live and in its history.
+std::function<bool(const std::string&)> ownsRoomIn(const std::shared_ptr<IMDBAction>& store,
+                                                   const std::string& ownMobile);
 
 // The sender's mobile number from a room address "room@host/mobile_resource".
 std::string parsingMemberJID(std::string_view from);
@@ -48,9 +57,10 @@ class RoomReception {
     // Judges again the messages of `roomId` its receivers set aside, now
     // that the room has said something new.
     void retakeSetAside(const std::string& roomId);
-    // A room of our conference host that this app entered, or that the
-    // store lists the user in (the room list of the operator said so).
-    bool isUsersRoom(XMPPDelegate& engine, std::string_view from, const std::string& room);
+    // The room `from` speaks for, when it is a room of our conference host
+    // that this app entered, or that the store lists the user in (the room
+    // list of the operator said so).
+    std::optional<std::string> usersRoomOf(XMPPDelegate& engine, std::string_view from);
 
     std::shared_ptr<RoomServices> services_;
     const RoomOperations* operations_;

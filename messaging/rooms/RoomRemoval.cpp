@@ -51,6 +51,7 @@ void deleteRoomAndHistory(XMPPDelegate& engine, RoomServices& services, const st
     if (const int unread = countOf(store->GetOneListInfoByModeAndJID(mode, room).mLook); unread > 0)
         engine.services().changeBadgeMode("reduce", unread, room);
     store->deleteContentByMode(mode, room);
+    engine.extensions().roomLeft(room);
     engine.postNotificationName("ListNewMessage");
 }
 

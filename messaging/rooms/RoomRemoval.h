@@ -21,7 +21,8 @@ class RoomServices;
 void closeOpenRoom(XMPPDelegate& engine, const std::shared_ptr<RoomServices>& services,
                    const std::string& room, bool onlyListTabs);
 
-// Deletes everything of the room and posts ListNewMessage.
+// Deletes everything of the room, tells the themes the user left it
+// (EngineExtensions::roomLeft) and posts ListNewMessage.
 void deleteRoomAndHistory(XMPPDelegate& engine, RoomServices& services, const std::string& room);
 
 // "%@" placeholders filled in order; a missing argument leaves the rest empty.

@@ -73,6 +73,10 @@ void AppEngineExtensions::roomMemberChange(const Stanza& message, const std::str
     roomMembers_->roomMemberChange(message, messageId);
 }
 
+void AppEngineExtensions::roomLeft(const std::string& room) {
+    roomMembers_->roomLeft(room);
+}
+
 // ---- System and control messages ----
 
 void AppEngineExtensions::receiveAvatarUpdateMessage(const std::string& body) {

@@ -60,6 +60,7 @@ class AppEngineExtensions final : public EngineExtensions {
     void ConfigurationRoom(const std::string& from, const std::string& to) override;
     void submitConfigurationInfo(const std::string& room, const std::string& user) override;
     void roomMemberChange(const Stanza& message, const std::string& messageId) override;
+    void roomLeft(const std::string& room) override;
 
     // --- System and control messages ---
     void receiveAvatarUpdateMessage(const std::string& body) override;

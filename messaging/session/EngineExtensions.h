@@ -40,6 +40,10 @@ class EngineExtensions {
     }
     // A room-member notice of a one-to-one stanza, not stored before.
     virtual void roomMemberChange(const Stanza&, const std::string& /*messageId*/) {}
+    // The user is in `room` no more (removed, the room dissolved, or the room
+    // sync found the user gone), and the phone has deleted it: what the
+    // themes keep of the room goes.
+    virtual void roomLeft(const std::string& /*room*/) {}
 
     // --- Control messages of one-to-one chats ---
     virtual void receiveAvatarUpdateMessage(const std::string& /*body*/) {}

@@ -423,7 +423,7 @@ void XMPPDelegate::subscriptionRequest(const std::string& from) {
     if (!jid.isOk())
         return;
     const std::string bare = jid->bareString();
-    if (roster_.isKnown(bare)) {
+    if (authority::mayAcceptSubscription(bare, services_->getIMServer(), roster_.isKnown(bare))) {
         (void)stream_->send(Element("presence").setAttr("to", bare).setAttr("type", "subscribed"));
         return;
     }

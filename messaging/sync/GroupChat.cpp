@@ -280,6 +280,11 @@ void GroupChat::clearRoomForMemberListWithOutYou(const std::string& room) {
     for (const auto& message : store->getAllInfoByMode("room", room))
         services_->deleteMessageFiles(message);
     store->deleteContentByMode("room", room);
+    // The themes forget it on the engine's queue, where invitations are judged.
+    engine->xmppQueue()->async([weak = engine_, room] {
+        if (const auto e = weak.lock())
+            e->extensions().roomLeft(room);
+    });
 }
 
 void GroupChat::reconcileAllRooms(const Json& roomList) {

@@ -337,6 +337,14 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
     updates_.clear();
     inserts_.clear();
 
+    // Whether the user owns a room, asked once a room of a file.
+    std::unordered_map<std::string, bool> owned;
+    const auto ownsRoom = [&](const std::string& room) {
+        auto [at, fresh] = owned.try_emplace(room, false);
+        if (fresh)
+            at->second = store_.getMyOwnerRoomJID(ownMobile_, room).contains(room);
+        return at->second;
+    };
     std::vector<IMDBAction::MessageRow> messages;
     messages.reserve(lines.size());
     Row row;
@@ -372,7 +380,10 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
             phone = std::string(sender);
             key = room;
         }
-        if (key == kinds::kSystemAccount || key.empty()) {
+        // The room's live rule decides, so its history shows what its live
+        // delivery would, no more.
+        if (!authority::mayImportHistoryLine(chatFile, key, sender, bodyText, ownMobile_,
+                                             ownsRoom)) {
             ++outcome.skipped;
             continue;
         }
@@ -384,10 +395,8 @@ HistoryImport::Outcome HistoryImport::handleMessage(const std::vector<std::strin
         }
         if (kind == Kind::kBusiness) {
             const std::string operation = field(bodyText, "operatetype=");
-            // A work item's step counts only from the system account, as live.
             if ((businessType == "1002" && operation == "7") ||
-                (businessType == "1003" && operation == "4") ||
-                !authority::mayTakeRoomMessage(sender, bodyText)) {
+                (businessType == "1003" && operation == "4")) {
                 ++outcome.skipped;
                 continue;
             }

@@ -17,7 +17,7 @@ using testing::archiveLine;
 using testing::FakeSyncServices;
 
 const std::string kMe = "13800000001";
-const std::string kRoom = "room1";
+const std::string kRoom = "room_1";
 const std::string kExt = "m1_extend_msg@@@kovara-vesko@@@v1.0";
 const std::string kFile = "m1_file_msg@@@kovara-vesko@@@v1.0";
 
@@ -83,7 +83,7 @@ TEST(LocalTimeTest, ChinaTimeBecomesThePhonesTime) {
 TEST_F(HistoryImportTest, RoomLinesBecomeRowsAndTheLastLineCountsWithoutItsLineFeed) {
     std::string text = archiveLine("2026-01-05 10:00:00", "r1", "13900000002", kRoom, "你好") +
                        archiveLine("2026-01-05 10:01:00", "r2", kMe, kRoom, "mine") +
-                       "2026-01-05 10:02:00###r3###13900000003###room1###" +
+                       "2026-01-05 10:02:00###r3###13900000003###room_1###" +
                        foundation::base64Encode("last, no line feed");
     const auto outcome = import(text, kRoom, "syn_group");
     EXPECT_TRUE(outcome.stored);
@@ -133,13 +133,13 @@ TEST_F(HistoryImportTest, OneToOneLinesNameThePeerAndSkipTheSystemAccount) {
 
 TEST_F(HistoryImportTest, BadLinesAndKnownIdsAreSkippedTheRestImports) {
     std::string text =
-        "2026-01-05 10:00:00###x1###a###room1\n"             // four fields
-        "2026-01-05 10:00:00###x2###a###room1###aGk=###x\n"  // six fields
-        "2026-01-05 10:00:00###x3###a###room1###@@@@\n"      // not Base64
+        "2026-01-05 10:00:00###x1###a###room_1\n"             // four fields
+        "2026-01-05 10:00:00###x2###a###room_1###aGk=###x\n"  // six fields
+        "2026-01-05 10:00:00###x3###a###room_1###@@@@\n"      // not Base64
         "\n" +
         archiveLine("2026-01-05 10:00:00", "ok1", "a", kRoom, "fine") +
         archiveLine("2026-01-05 10:00:01", "ok1", "a", kRoom, "same id again") +
-        "2026-01-05 10:00:02###ok2###a###room1###" + foundation::base64Encode("carriage return") +
+        "2026-01-05 10:00:02###ok2###a###room_1###" + foundation::base64Encode("carriage return") +
         "\r\n";
     auto first = import(text, kRoom, "syn_group");
     EXPECT_EQ(first.messages, 2u);
@@ -156,16 +156,16 @@ TEST_F(HistoryImportTest, BadLinesAndKnownIdsAreSkippedTheRestImports) {
 
 TEST_F(HistoryImportTest, EqualTimesShowTheFirstLineOfANewConversationAndTheLastOfAnOldOne) {
     const std::string same = "2026-01-05 10:00:00";
-    import(archiveLine(same, "n1", "a", "roomA", "first") +
-               archiveLine(same, "n2", "a", "roomA", "second"),
-           "roomA", "syn_group");
-    EXPECT_EQ(listText("Subtitle", "roomA"), "first");
+    import(archiveLine(same, "n1", "a", "room_A", "first") +
+               archiveLine(same, "n2", "a", "room_A", "second"),
+           "room_A", "syn_group");
+    EXPECT_EQ(listText("Subtitle", "room_A"), "first");
 
-    import(archiveLine(same, "n3", "a", "roomA", "third") +
-               archiveLine(same, "n4", "a", "roomA", "fourth") +
-               archiveLine("2026-01-05 09:00:00", "n5", "a", "roomA", "older"),
-           "roomA", "syn_group");
-    EXPECT_EQ(listText("Subtitle", "roomA"), "fourth");
+    import(archiveLine(same, "n3", "a", "room_A", "third") +
+               archiveLine(same, "n4", "a", "room_A", "fourth") +
+               archiveLine("2026-01-05 09:00:00", "n5", "a", "room_A", "older"),
+           "room_A", "syn_group");
+    EXPECT_EQ(listText("Subtitle", "room_A"), "fourth");
 }
 
 TEST_F(HistoryImportTest, KindsGiveTheirStyleAndColumns) {
@@ -317,6 +317,63 @@ TEST_F(HistoryImportTest, AReplayedLineMayUseTheStoreWhileTheFileIsImported) {
     EXPECT_EQ(seen, std::vector<std::int64_t>{0});
 }
 
+// The room says a message live; its history brings the same message to
+// another phone. Both show it, or neither: a room's rule is one.
+TEST(HistoryAndRoomTest, TheLiveRoomAndItsHistoryTakeTheSameMessages) {
+    foundation::ScopedLocalTimeZone zone("Asia/Shanghai");
+    const std::string writer = "13900000002";
+    const std::string step = kExt + "|||type=1002|||subtype=1|||operatetype=1|||bizid=P1|||state=1";
+    struct Case {
+        std::string room;
+        std::string role;  // the user's in the room
+        std::string sender;
+        std::string body;
+        bool taken;
+    } cases[] = {
+        {"lobby", "member", writer, "早", false},
+        {"lobby", "owner", writer, "早", false},
+        {"team_1", "member", writer, "早", true},
+        {"dorva_0_42", "member", writer, "早", false},
+        {"dorva_0_42", "owner", writer, "早", true},
+        {"dorva_0_" + writer + "_0_9", "member", writer, "早", false},
+        {"dorva_0_" + kMe + "_0_9", "member", writer, "早", true},
+        {"team_1", "member", writer, step, false},
+        {"lobby", "member", "900", step, false},
+    };
+    for (const auto& c : cases) {
+        const std::string where = c.room + " " + c.sender + " " + c.body;
+        // Live, on one phone.
+        system::testing::ThemeRig live;
+        live.addMember(c.room, kMe, c.role);
+        xmpp::Element said("message");
+        said.setAttr("type", "groupchat")
+            .setAttr("from", c.room + "@conference.kovara.local/" + c.sender + "_ios")
+            .setAttr("id", "m1");
+        said.addChild(xmpp::Element("body").setText(c.body));
+        said.addChild(xmpp::Element("delay", "urn:xmpp:delay")
+                          .setAttr("from", c.room + "@conference.kovara.local")
+                          .setAttr("stamp", "2026-01-05 10:00:00"));
+        live.rig.receive(said);
+        const bool shownLive = live.stored("m1");
+
+        // From the room's history, on another.
+        system::testing::ThemeRig other;
+        other.addMember(c.room, kMe, c.role);
+        FakeSyncServices services;
+        std::size_t replayed = 0;
+        HistoryImport importer(other.store(), services, kMe,
+                               [&](const BusinessLine&) { ++replayed; });
+        const auto lines =
+            splitArchiveText(archiveLine("2026-01-05 10:00:00", "m1", c.sender, c.room, c.body));
+        ASSERT_TRUE(importer.handleMessage(lines.lines, c.room, std::string(kSynGroup)).stored)
+            << where;
+        const bool shownInHistory = other.stored("m1") || replayed > 0;
+
+        EXPECT_EQ(shownLive, shownInHistory) << where;
+        EXPECT_EQ(shownLive, c.taken) << where;
+    }
+}
+
 }  // namespace
 }  // namespace messaging::sync
 
@@ -326,14 +383,14 @@ namespace {
 // A whole-history sync has no JID of its own: business lines belong to the
 // room that the line names, or to the peer of a one-to-one line.
 TEST_F(HistoryImportTest, WholeHistoryBusinessLinesKeepTheirOwnConversation) {
-    import(archiveLine("2026-01-05 10:00:00", "w1", "13900000002", "roomZ",
+    import(archiveLine("2026-01-05 10:00:00", "w1", "13900000002", "room_Z",
                        kExt + "|||type=1001|||subtype=1"),
            "", "syn_all_group");
     import(archiveLine("2026-01-05 10:00:00", "w2", "13900000002", kMe,
                        kExt + "|||type=1001|||subtype=1"),
            "", "syn_all_chat");
     ASSERT_EQ(replayed_.size(), 2u);
-    EXPECT_EQ(replayed_[0].room, "roomZ");
+    EXPECT_EQ(replayed_[0].room, "room_Z");
     EXPECT_EQ(replayed_[1].room, "13900000002");
 }
 

@@ -92,10 +92,10 @@ class SynMessageTest : public ::testing::Test {
 };
 
 TEST_F(SynMessageTest, ARoomSyncImportsTheArchiveAndTellsTheScreens) {
-    serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:00", "m1", "13900000002", "r1", "hi") +
-                              archiveLine("2026-01-05 10:00:01", "m2", kMe, "r1",
+    serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:00", "m1", "13900000002", "r_1", "hi") +
+                              archiveLine("2026-01-05 10:00:01", "m2", kMe, "r_1",
                                           kExt + "|||type=1001|||subtype=1")}});
-    sync_->synRoomMessageByJID("r1");
+    sync_->synRoomMessageByJID("r_1");
     ASSERT_TRUE(waitForEnd());
     rig_.posted();
 
@@ -104,9 +104,9 @@ TEST_F(SynMessageTest, ARoomSyncImportsTheArchiveAndTellsTheScreens) {
     EXPECT_TRUE(services_->alerts.empty());
     ASSERT_EQ(services_->requests.size(), 1u);
     EXPECT_EQ(services_->requests[0].method, "room");
-    EXPECT_EQ(services_->requests[0].argument, "r1");
+    EXPECT_EQ(services_->requests[0].argument, "r_1");
     EXPECT_EQ(rig_.store().GetOneMessageInfoByID("m1").mMessage, "hi");
-    EXPECT_EQ(reloads_, std::vector<Json>{Json("r1")});
+    EXPECT_EQ(reloads_, std::vector<Json>{Json("r_1")});
     EXPECT_EQ(rig_.posted("IMListTableViewReloadDataNotice").size(), 1u);
     // Nothing of the sync stays behind.
     EXPECT_TRUE(leftInWorkingFolder().empty());
@@ -114,12 +114,12 @@ TEST_F(SynMessageTest, ARoomSyncImportsTheArchiveAndTellsTheScreens) {
     // The question line went to its receiver on the engine's queue, as
     // live reception hands it, read and addressed to this terminal.
     std::lock_guard lock(recorder_->mutex);
-    ASSERT_EQ(recorder_->calls, std::vector<std::string>{"room r1 " + kMe + " m2"});
+    ASSERT_EQ(recorder_->calls, std::vector<std::string>{"room r_1 " + kMe + " m2"});
     EXPECT_EQ(recorder_->onEngineQueue, std::vector<bool>{true});
     auto stanza = xmpp::Element::parse(recorder_->stanzas[0]);
     ASSERT_TRUE(stanza.isOk());
     EXPECT_EQ(stanza->attr("type"), "groupchat");
-    EXPECT_EQ(stanza->attr("from"), "r1@conference.kovara.local");
+    EXPECT_EQ(stanza->attr("from"), "r_1@conference.kovara.local");
     EXPECT_EQ(stanza->attr("to"), kMe + "@kovara.local/ios_me");
     EXPECT_EQ(stanza->attr("id"), "m2");
     EXPECT_EQ(stanza->child("delay", "urn:xmpp:delay")->attr("stamp"), "2026-01-05 10:00:01");
@@ -140,14 +140,14 @@ TEST_F(SynMessageTest, AReplayedQuestionLineKeepsTheServersTimeInAnyZone) {
         SCOPED_TRACE(c.zone);
         foundation::ScopedLocalTimeZone zone(c.zone);
         const std::string id = std::string("q-") + c.zone;
-        serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:01", id, "13900000002", "r1",
+        serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:01", id, "13900000002", "r_1",
                                           kExt + "|||type=1001|||subtype=1")}});
         {
             std::lock_guard lock(services_->mutex);
             services_->waitingRemoved = 0;
             services_->alerts.clear();
         }
-        sync_->synRoomMessageByJID("r1");
+        sync_->synRoomMessageByJID("r_1");
         ASSERT_TRUE(waitForEnd());
         std::lock_guard lock(recorder_->mutex);
         ASSERT_FALSE(recorder_->stanzas.empty());
@@ -160,7 +160,7 @@ TEST_F(SynMessageTest, AReplayedQuestionLineKeepsTheServersTimeInAnyZone) {
 
 TEST_F(SynMessageTest, AWholeHistorySyncReadsBothFiles) {
     serve({{"p2p_h9.txt", archiveLine("2026-01-05 10:00:00", "p1", "13900000002", kMe, "chat")},
-           {"group_h9.txt", archiveLine("2026-01-05 10:00:00", "g1", "13900000002", "r7", "room")}},
+           {"group_h9.txt", archiveLine("2026-01-05 10:00:00", "g1", "13900000002", "r_7", "room")}},
           "h9.zip");
     sync_->synAllMessage();
     ASSERT_TRUE(waitForEnd());
@@ -181,23 +181,23 @@ TEST_F(SynMessageTest, AFetchThatFailsThenSucceedsBringsNothingDeletedBack) {
         const std::string id = "d" + std::to_string(i);
         const std::string body =
             i % 50 == 0 ? kExt + "|||type=1001|||subtype=1|||bizid=B" : "text " + id;
-        archive += archiveLine("2026-01-05 10:00:00", id, "13900000002", "dorva_5_r", body);
+        archive += archiveLine("2026-01-05 10:00:00", id, "13900000002", "dorva_5_r_1", body);
         ids.push_back(id);
     }
     serve({{"a1b2c3.txt", archive}});
-    sync_->synRoomMessageByJID("dorva_5_r");
+    sync_->synRoomMessageByJID("dorva_5_r_1");
     ASSERT_TRUE(waitForEnd());
     rig_.posted();
-    ASSERT_EQ(rig_.store().getAllInfoByMode("room", "dorva_5_r").size(), 196u);
+    ASSERT_EQ(rig_.store().getAllInfoByMode("room", "dorva_5_r_1").size(), 196u);
     // The question lines went to the receiver, which stores them as rows of
     // the room (this test's receiver only records them).
     for (const std::string id : {"d0", "d50", "d100", "d150"})
         ASSERT_EQ(rig_.store().TDReceivedIMToDBandMode(
-                      "room", "dorva_5_r", "13900000002", id, "q", "0", "2026-01-05 10:00:00",
+                      "room", "dorva_5_r_1", "13900000002", id, "q", "0", "2026-01-05 10:00:00",
                       "1001", "2", "0", "0", "k", "k", "k", "k",
                       {{"bizid", "B"}, {"state", "1"}, {"qno", "Q1"}}),
                   0);
-    ASSERT_EQ(rig_.store().deleteContentByMode("room", "dorva_5_r"), 0);
+    ASSERT_EQ(rig_.store().deleteContentByMode("room", "dorva_5_r_1"), 0);
     {
         std::lock_guard lock(recorder_->mutex);
         recorder_->calls.clear();
@@ -207,7 +207,7 @@ TEST_F(SynMessageTest, AFetchThatFailsThenSucceedsBringsNothingDeletedBack) {
     services->zipPath = services_->zipPath;
     services->historyAnswer = {nullptr, Status(500, "HTTP 500")};
     auto failing = SynMessage::create(services, rig_.enginePtr());
-    failing->synRoomMessageByJID("dorva_5_r");
+    failing->synRoomMessageByJID("dorva_5_r_1");
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return services->ended(); },
                                          std::chrono::seconds(20)));
     EXPECT_EQ(services->alerts, std::vector<std::string>{"同步消息失败,服务器出错,请稍后再试."});
@@ -216,11 +216,11 @@ TEST_F(SynMessageTest, AFetchThatFailsThenSucceedsBringsNothingDeletedBack) {
     services_->zipPath = services->zipPath;
     serve({{"again.txt", archive}}, "again.zip");
     auto second = SynMessage::create(services_, rig_.enginePtr());
-    second->synRoomMessageByJID("dorva_5_r");
+    second->synRoomMessageByJID("dorva_5_r_1");
     ASSERT_TRUE(waitForEnd());
     rig_.posted();
     EXPECT_TRUE(services_->alerts.empty());
-    EXPECT_TRUE(rig_.store().getAllInfoByMode("room", "dorva_5_r").empty());
+    EXPECT_TRUE(rig_.store().getAllInfoByMode("room", "dorva_5_r_1").empty());
     for (const auto& id : ids)
         EXPECT_FALSE(rig_.store().GetOneMessageInfoByID(id).mMessageID) << id;
     std::lock_guard lock(recorder_->mutex);
@@ -229,7 +229,7 @@ TEST_F(SynMessageTest, AFetchThatFailsThenSucceedsBringsNothingDeletedBack) {
 
 TEST_F(SynMessageTest, AnEmptyTextFileImportsNothingAndPostsNothing) {
     serve({{"a1b2c3.txt", ""}});
-    sync_->synRoomMessageByJID("r1");
+    sync_->synRoomMessageByJID("r_1");
     ASSERT_TRUE(waitForEnd());
     rig_.posted();
     EXPECT_TRUE(reloads_.empty());
@@ -292,9 +292,9 @@ TEST_F(SynMessageTest, EveryFailureEndsWithItsAlert) {
 }
 
 TEST_F(SynMessageTest, AnArchiveThatDoesNotUnpackStoresNothing) {
-    serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:00", "m1", "a", "r1", "hi")},
+    serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:00", "m1", "a", "r_1", "hi")},
            {"../a1b2c3.txt", "evil"}});
-    sync_->synRoomMessageByJID("r1");
+    sync_->synRoomMessageByJID("r_1");
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(services_->alerts, std::vector<std::string>{"同步消息失败,解压错误."});
     EXPECT_EQ(rig_.store().GetOneMessageInfoByID("m1").mStyle, "0");
@@ -303,13 +303,13 @@ TEST_F(SynMessageTest, AnArchiveThatDoesNotUnpackStoresNothing) {
 }
 
 TEST_F(SynMessageTest, TwoSyncsAtOnceWorkInFoldersOfTheirOwn) {
-    serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:00", "m1", "a", "r1", "hi")}});
+    serve({{"a1b2c3.txt", archiveLine("2026-01-05 10:00:00", "m1", "a", "r_1", "hi")}});
     // A folder left by an earlier sync that ended badly.
     fs::create_directories(fs::path(services_->zipPath) / "sync-old");
     // The second from another sync object: it must not clear the first's folder.
     auto other = SynMessage::create(services_, rig_.enginePtr());
-    sync_->synRoomMessageByJID("r1");
-    other->synRoomMessageByJID("r2");
+    sync_->synRoomMessageByJID("r_1");
+    other->synRoomMessageByJID("r_2");
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return services_->waitingRemoved == 2; },
                                          std::chrono::seconds(20)));
     ASSERT_EQ(services_->downloadedTo.size(), 2u);

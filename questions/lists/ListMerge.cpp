@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/IdRules.h"
+#include "messaging/body/Authority.h"
 #include "chat/parts/TextValue.h"
 #include "platform/foundation/JsonText.h"
 #include "questions/submit/AskAttachments.h"
@@ -44,7 +44,7 @@ std::vector<QuestionRoom> unknownOwnQuestionRooms(const std::vector<foundation::
         const std::string room = foundation::jsonMemberTextOr(row, "group_id");
         const std::string questionId = foundation::jsonMemberTextOr(row, "question_id");
         if (!isQuestionRoomNode(room) || questionId.empty() ||
-            ids::RoomId::parse(room).mobile() != userMobile)
+            !messaging::authority::isOwnQuestionRoom(room, userMobile))
             continue;
         const bool named = std::any_of(rooms.begin(), rooms.end(),
                                        [&](const QuestionRoom& r) { return r.roomId == room; });

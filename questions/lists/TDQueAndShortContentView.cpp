@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/IdRules.h"
 #include "app/MySingleton.h"
 #include "app/avatar/AvatarLoader.h"
 #include "chat/parts/IMChatOpening.h"
@@ -10,6 +9,7 @@
 #include "chat/parts/IMListHost.h"
 #include "chat/parts/IMListViewController.h"
 #include "chat/parts/TextValue.h"
+#include "messaging/body/Authority.h"
 #include "platform/foundation/JsonRecords.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -356,7 +356,7 @@ void TDQueAndShortContentView::mergeExpertGroupRow(Json& row) {
     MessageInfo record =
         db ? db->GetOneQueListInfoByModeAndJID(std::string("room"), jid) : MessageInfo{};
     record = repairRoomMessageInfo(std::move(record), jid);
-    if (ids::RoomId::parse(jid).parts() < 4) {
+    if (!messaging::authority::roomIdNamesOwner(jid)) {
         row["Look"] = "0";
         record.mLook = std::string("0");
     } else {
