@@ -334,10 +334,11 @@ end, 1);
 -- never given more than its queue holds:
 -- - offline storage is handed over oldest first, a window at a time: more
 --   goes only as the client acknowledges what it had. The store is read a
---   chunk at a time, and a chunk leaves it once the client has acknowledged
---   all of it, or when the session ends (what it had not acknowledged then
---   goes back with its queue). A server killed meanwhile leaves the chunk in
---   the store, and the next session gets it again.
+--   chunk at a time (each read parses the whole store, so chunks are large),
+--   and what went leaves it once the client has acknowledged all of it, or
+--   when the session ends (what it had not acknowledged then goes back with
+--   its queue). A server killed meanwhile leaves it all in the store, and
+--   the next session gets it again (the app refuses the repeats).
 -- - a message that would fill the queue past its bound while the client
 --   falls behind goes to offline storage instead, and comes with the rest.
 -- A client without stream management gets the store at once, as before.
@@ -351,7 +352,7 @@ local queue_size = module:get_option_number("smacks_max_queue_size", 500);
 -- Room left in the queue for what is not a message (presence, IQ results).
 local diverted_from = queue_size - queue_size // 10;
 local window = math.max(1, math.min(module:get_option_number("kovara_offline_window", 1000), diverted_from // 4));
-local chunk_size = math.max(window, module:get_option_number("kovara_offline_chunk", 5000));
+local chunk_size = math.max(window, module:get_option_number("kovara_offline_chunk", 10000));
 
 -- username -> the session being handed its offline store, and where it is.
 local handovers = {};
@@ -368,18 +369,33 @@ local function queue_goes_offline(session)
 	return sessions == nil or (next(sessions) == session.resource and next(sessions, session.resource) == nil);
 end
 
--- Takes the first `count` messages out of the user's offline store: the
--- front of the chunk that was handed over.
-local function drop_front(username, count)
-	if count <= 0 then return; end
-	local _, total = offline_store:find(username, { limit = 0, total = true });
-	if not total then
-		module:log("error", "Offline store of %s unreadable; %d handed over stay in it", username, count);
-		return;
+-- The next chunk of the user's store: up to `chunk_size` messages after the
+-- one `after` names (from the front without it), and how many it holds in all.
+local function read_chunk(handover)
+	local items, total = offline_store:find(handover.username, { after = handover.last_key, limit = chunk_size, total = true });
+	if not items then
+		module:log("error", "Offline store of %s unreadable: %s", handover.username, tostring(total));
+		return false;
 	end
-	local ok, err = offline_store:delete(username, { truncate = math.max(total - count, 0) });
+	handover.stanzas, handover.whens, handover.next = {}, {}, 1;
+	for key, stanza, when in items do
+		handover.stanzas[#handover.stanzas + 1] = stanza;
+		handover.whens[#handover.stanzas] = when;
+		handover.last_key = key;
+	end
+	-- What the store holds from now: this, and what is added to it.
+	handover.total, handover.added = total or 0, 0;
+	return true;
+end
+
+-- The first `count` messages handed over leave the store. On failure they
+-- stay, and come again: the app refuses a repeat.
+local function drop_front(handover, count)
+	if count <= 0 then return; end
+	local total = handover.total + handover.added;
+	local ok, err = offline_store:delete(handover.username, { truncate = math.max(total - count, 0) });
 	if not ok then
-		module:log("error", "Offline store of %s: %d handed over stay in it: %s", username, count, tostring(err));
+		module:log("error", "Offline store of %s: %d handed over stay in it: %s", handover.username, count, tostring(err));
 	end
 end
 
@@ -400,43 +416,40 @@ local function pump(handover)
 	local queue = queue_of(session);
 	if not queue then return; end
 	for _ = 1, 2 do
-		if handover.sent == #handover.chunk then
-			-- The chunk leaves the store once all of it is acknowledged.
-			if handover.sent > 0 then
-				if queue:count_acked() < handover.seqs[handover.sent] then return; end
-				drop_front(handover.username, handover.sent);
-			end
-			handover.chunk, handover.whens, handover.seqs, handover.sent = {}, {}, {}, 0;
-			local items, err = offline_store:find(handover.username, { limit = chunk_size });
-			if not items then
-				module:log("error", "Offline store of %s unreadable: %s", handover.username, tostring(err));
+		if handover.next > #handover.stanzas then
+			if handover.exhausted and handover.added == 0 then
+				-- All of it acknowledged: it leaves the store.
+				if handover.sent > 0 and queue:count_acked() < handover.seqs[handover.sent] then return; end
+				drop_front(handover, handover.sent);
 				end_handover(handover);
 				return;
 			end
-			for _, stanza, when in items do
-				handover.chunk[#handover.chunk + 1] = stanza;
-				handover.whens[#handover.chunk] = when;
-			end
-			if #handover.chunk == 0 then
+			if not read_chunk(handover) then
 				end_handover(handover);
 				return;
+			end
+			handover.exhausted = #handover.stanzas < chunk_size;
+			if #handover.stanzas == 0 then
+				-- Nothing more: wait for the acknowledgement of what went.
+				handover.next = 1;
 			end
 		end
 		local room = window - queue:count_unacked();
 		-- Waits for the client's acknowledgement rather than trickling.
 		if room < math.max(1, window // 4) then return; end
-		for _ = 1, math.min(room, #handover.chunk - handover.sent) do
-			local at = handover.sent + 1;
-			local stanza = handover.chunk[at];
+		for _ = 1, math.min(room, #handover.stanzas - handover.next + 1) do
+			local at = handover.next;
+			local stanza = handover.stanzas[at];
 			-- Offline storage's stamp, behind the server's own when it has one.
 			if not stanza:get_child("delay", DELAY_NS) then
 				stanza:tag("delay", { xmlns = DELAY_NS, from = domain, stamp = datetime.datetime(handover.whens[at]) }):up();
 			end
 			-- A closing session takes nothing: the rest stays in the store.
 			if not session.send(stanza) then return; end
-			handover.chunk[at] = true;
-			handover.seqs[at] = queue:count_acked() + queue:count_unacked();
-			handover.sent = at;
+			handover.stanzas[at] = true;
+			handover.next = at + 1;
+			handover.sent = handover.sent + 1;
+			handover.seqs[handover.sent] = queue:count_acked() + queue:count_unacked();
 		end
 	end
 end
@@ -451,7 +464,12 @@ local function schedule(handover)
 end
 
 local function start_handover(session)
-	local handover = { username = session.username, session = session, chunk = {}, whens = {}, seqs = {}, sent = 0 };
+	local handover = {
+		username = session.username, session = session,
+		-- The chunk read from the store, the next of it to go, and the queue
+		-- position of each message handed over (they are the store's front).
+		stanzas = {}, whens = {}, next = 1, sent = 0, seqs = {}, total = 0, added = 0,
+	};
 	handovers[session.username] = handover;
 	return handover;
 end
@@ -474,6 +492,17 @@ local function on_ack(session)
 end
 module:hook_tag("urn:xmpp:sm:3", "a", function(session) on_ack(session); end, 10);
 module:hook_tag("urn:xmpp:sm:2", "a", function(session) on_ack(session); end, 10);
+
+-- Offline storage of a message, as Prosody's own module keeps it; a
+-- handover under way counts what is added behind it.
+module:hook("message/offline/handle", function(event)
+	local origin, stanza = event.origin, event.stanza;
+	local username = stanza.attr.to and jid.node(stanza.attr.to) or origin.username;
+	local ok = offline_store:append(username, nil, stanza, os.time(), "");
+	local handover = ok and handovers[username];
+	if handover then handover.added = handover.added + 1; end
+	return ok;
+end, 0);
 
 -- Messages that would fill the queue past its bound wait in offline storage.
 local function divert_overflow(stanza, session)
@@ -507,9 +536,9 @@ module:hook("pre-resource-unbind", function(event)
 	-- online: then stream management returns the queue to the writers, and
 	-- the store keeps its copy.
 	if queue and (session.resumption_token or queue_goes_offline(session)) then
-		drop_front(handover.username, handover.sent);
+		drop_front(handover, handover.sent);
 	else
-		drop_front(handover.username, acknowledged_count(handover, queue and queue:count_acked() or 0));
+		drop_front(handover, acknowledged_count(handover, queue and queue:count_acked() or 0));
 	end
 end, 10);
 
