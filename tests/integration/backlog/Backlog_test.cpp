@@ -32,6 +32,7 @@
 #include "store/messages/Database.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
 
 namespace integration {
