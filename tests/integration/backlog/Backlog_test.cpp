@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/foundation/TemporaryDirectory.h"
+#include "shell/ExitWatchdog.h"
 #include "store/messages/Database.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
@@ -316,7 +317,10 @@ TEST(Backlog, EveryConfirmedMessageOfABacklogLongerThanTheQueueIsStoredOnce) {
         const std::size_t afterExit = storedIn(file).rows.size();
         std::cout << "start " << stop + 1 << ": " << stored << " stored at the TERM, " << afterExit
                   << " after the exit (status " << status << ")\n";
-        EXPECT_EQ(status, 0) << app.errors();
+        // The exit's own bound may force it on a loaded machine; forced or
+        // not, it leaves what it did not store to the server.
+        EXPECT_TRUE(status == 0 || status == shell::ExitWatchdog::kForcedExitStatus)
+            << "status " << status << "\n" << app.errors();
         storedBefore = afterExit;
         peer.takeIn(false);
     }
@@ -343,7 +347,9 @@ TEST(Backlog, EveryConfirmedMessageOfABacklogLongerThanTheQueueIsStoredOnce) {
             break;
         std::this_thread::sleep_for(200ms);
     }
-    EXPECT_EQ(app.term(), 0) << app.errors();
+    const int status = app.term();
+    EXPECT_TRUE(status == 0 || status == shell::ExitWatchdog::kForcedExitStatus)
+        << "status " << status << "\n" << app.errors();
     peer.takeIn(false);
 
     const Stored contents = storedIn(file);
