@@ -258,7 +258,7 @@ class Peer {
 std::set<std::string> heldOffline(const std::string& user) {
     std::set<std::string> held;
     std::error_code ec;
-    const std::regex id("\"(" + kPrefix + R"(\d+))\")");
+    const std::regex id("\"(" + kPrefix + "[0-9]+)\"");
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(stack().stateDir + "/prosody/data", ec)) {
         if (entry.path().filename() != user + ".list" ||
