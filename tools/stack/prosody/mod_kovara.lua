@@ -297,8 +297,13 @@ local function deliver_room_message(stanza, username, origin, ended_session)
 	local online = false;
 	for _, session in pairs(user and user.sessions or {}) do
 		if session ~= ended_session and session.presence then
-			online = true;
-			if not (room and room:get_occupant_jid(session.full_jid)) then session.send(stanza); end
+			-- A terminal in the room had its own copy; one that is closing
+			-- takes nothing (its send fails), so it does not count.
+			if room and room:get_occupant_jid(session.full_jid) then
+				online = true;
+			elseif session.send(stanza) then
+				online = true;
+			end
 		end
 	end
 	if online then return true; end
@@ -320,6 +325,222 @@ module:hook("delivery/failure", function(event)
 	if not session.username or not is_room_message(stanza) then return; end
 	return deliver_room_message(stanza, session.username, session, session);
 end, 1);
+
+--------------------------------------------------------------------------------
+-- VirtualHost: a backlog reaches its client at the pace the client keeps it.
+-- Stream management holds at most smacks_max_queue_size stanzas a session
+-- has not acknowledged and drops the oldest beyond that; what is left in the
+-- queue when the session ends goes back to offline storage. So a session is
+-- never given more than its queue holds:
+-- - offline storage is handed over oldest first, a window at a time: more
+--   goes only as the client acknowledges what it had. The store is read a
+--   chunk at a time (each read parses the whole store, so chunks are large),
+--   and what went leaves it once the client has acknowledged all of it, or
+--   when the session ends (what it had not acknowledged then goes back with
+--   its queue). A server killed meanwhile leaves it all in the store, and
+--   the next session gets it again (the app refuses the repeats).
+-- - a message that would fill the queue past its bound while the client
+--   falls behind goes to offline storage instead, and comes with the rest.
+-- A client without stream management gets the store at once, as before.
+--------------------------------------------------------------------------------
+local timer = require "util.timer";
+local datetime = require "util.datetime";
+local add_filter = require "util.filters".add_filter;
+
+local offline_store = module:open_store("offline", "archive");
+local queue_size = module:get_option_number("smacks_max_queue_size", 500);
+-- Room left in the queue for what is not a message (presence, IQ results).
+local diverted_from = queue_size - queue_size // 10;
+local window = math.max(1, math.min(module:get_option_number("kovara_offline_window", 1000), diverted_from // 4));
+local chunk_size = math.max(window, module:get_option_number("kovara_offline_chunk", 10000));
+
+-- username -> the session being handed its offline store, and where it is.
+local handovers = {};
+
+local function queue_of(session)
+	return session.smacks and session.outgoing_stanza_queue or nil;
+end
+
+-- Whether stream management will put the session's unacknowledged messages
+-- back in offline storage when it ends (it does so for a user's last session).
+local function queue_goes_offline(session)
+	local user = prosody.bare_sessions[session.username .. "@" .. session.host];
+	local sessions = user and user.sessions;
+	return sessions == nil or (next(sessions) == session.resource and next(sessions, session.resource) == nil);
+end
+
+-- The next chunk of the user's store: up to `chunk_size` messages after the
+-- one `after` names (from the front without it), and how many it holds in all.
+local function read_chunk(handover)
+	local items, total = offline_store:find(handover.username, { after = handover.last_key, limit = chunk_size, total = true });
+	if not items then
+		module:log("error", "Offline store of %s unreadable: %s", handover.username, tostring(total));
+		return false;
+	end
+	handover.stanzas, handover.whens, handover.next = {}, {}, 1;
+	for key, stanza, when in items do
+		handover.stanzas[#handover.stanzas + 1] = stanza;
+		handover.whens[#handover.stanzas] = when;
+		handover.last_key = key;
+	end
+	-- What the store holds from now: this, and what is added to it.
+	handover.total, handover.added = total or 0, 0;
+	return true;
+end
+
+-- The first `count` messages handed over leave the store. On failure they
+-- stay, and come again: the app refuses a repeat.
+local function drop_front(handover, count)
+	if count <= 0 then return; end
+	local total = handover.total + handover.added;
+	local ok, err = offline_store:delete(handover.username, { truncate = math.max(total - count, 0) });
+	if not ok then
+		module:log("error", "Offline store of %s: %d handed over stay in it: %s", handover.username, count, tostring(err));
+	end
+end
+
+local function acknowledged_count(handover, acked)
+	local count = 0;
+	while count < handover.sent and handover.seqs[count + 1] <= acked do count = count + 1; end
+	return count;
+end
+
+local function end_handover(handover)
+	handover.done = true;
+	if handovers[handover.username] == handover then handovers[handover.username] = nil; end
+end
+
+local function pump(handover)
+	local session = handover.session;
+	if handover.done or session.destroyed then return; end
+	local queue = queue_of(session);
+	if not queue then return; end
+	for _ = 1, 2 do
+		if handover.next > #handover.stanzas then
+			if handover.exhausted and handover.added == 0 then
+				-- All of it acknowledged: it leaves the store.
+				if handover.sent > 0 and queue:count_acked() < handover.seqs[handover.sent] then return; end
+				drop_front(handover, handover.sent);
+				end_handover(handover);
+				return;
+			end
+			if not read_chunk(handover) then
+				end_handover(handover);
+				return;
+			end
+			handover.exhausted = #handover.stanzas < chunk_size;
+			if #handover.stanzas == 0 then
+				-- Nothing more: wait for the acknowledgement of what went.
+				handover.next = 1;
+			end
+		end
+		local room = window - queue:count_unacked();
+		-- Waits for the client's acknowledgement rather than trickling.
+		if room < math.max(1, window // 4) then return; end
+		for _ = 1, math.min(room, #handover.stanzas - handover.next + 1) do
+			local at = handover.next;
+			local stanza = handover.stanzas[at];
+			-- Offline storage's stamp, behind the server's own when it has one.
+			if not stanza:get_child("delay", DELAY_NS) then
+				stanza:tag("delay", { xmlns = DELAY_NS, from = domain, stamp = datetime.datetime(handover.whens[at]) }):up();
+			end
+			-- A closing session takes nothing: the rest stays in the store.
+			if not session.send(stanza) then return; end
+			handover.stanzas[at] = true;
+			handover.next = at + 1;
+			handover.sent = handover.sent + 1;
+			handover.seqs[handover.sent] = queue:count_acked() + queue:count_unacked();
+		end
+	end
+end
+
+local function schedule(handover)
+	if handover.scheduled or handover.done then return; end
+	handover.scheduled = true;
+	timer.add_task(1e-6, function()
+		handover.scheduled = false;
+		pump(handover);
+	end);
+end
+
+local function start_handover(session)
+	local handover = {
+		username = session.username, session = session,
+		-- The chunk read from the store, the next of it to go, and the queue
+		-- position of each message handed over (they are the store's front).
+		stanzas = {}, whens = {}, next = 1, sent = 0, seqs = {}, total = 0, added = 0,
+	};
+	handovers[session.username] = handover;
+	return handover;
+end
+
+module:hook("message/offline/broadcast", function(event)
+	local session = event.origin;
+	local current = handovers[session.username];
+	-- One terminal at a time is handed the store, as Prosody's own does.
+	if current and not current.done then return true; end
+	if not queue_of(session) then return; end
+	pump(start_handover(session));
+	return true;
+end, 5);
+
+-- The client's acknowledgement makes room: stream management takes it in
+-- first, then the handover goes on.
+local function on_ack(session)
+	local handover = session.username and handovers[session.username];
+	if handover and handover.session == session then schedule(handover); end
+end
+module:hook_tag("urn:xmpp:sm:3", "a", function(session) on_ack(session); end, 10);
+module:hook_tag("urn:xmpp:sm:2", "a", function(session) on_ack(session); end, 10);
+
+-- Offline storage of a message, as Prosody's own module keeps it; a
+-- handover under way counts what is added behind it.
+module:hook("message/offline/handle", function(event)
+	local origin, stanza = event.origin, event.stanza;
+	local username = stanza.attr.to and jid.node(stanza.attr.to) or origin.username;
+	local ok = offline_store:append(username, nil, stanza, os.time(), "");
+	local handover = ok and handovers[username];
+	if handover then handover.added = handover.added + 1; end
+	return ok;
+end, 0);
+
+-- Messages that would fill the queue past its bound wait in offline storage.
+local function divert_overflow(stanza, session)
+	if stanza.name ~= "message" or stanza.attr.xmlns or session.resending_unacked then return stanza; end
+	local queue = queue_of(session);
+	if not queue or queue:count_unacked() < diverted_from then return stanza; end
+	local kind = stanza.attr.type or "normal";
+	if kind ~= "chat" and kind ~= "normal" and not is_room_message(stanza) then return stanza; end
+	if not module:fire_event("message/offline/handle", { origin = session, username = session.username, stanza = stanza }) then
+		module:log("error", "Offline store of %s refused a message its full queue could not take", session.username);
+		return stanza;
+	end
+	local handover = handovers[session.username];
+	if not handover or handover.done then start_handover(session); end
+	return nil;
+end
+
+module:hook("resource-bind", function(event)
+	add_filter(event.session, "stanzas/out", divert_overflow, -900);
+end);
+
+-- Runs before stream management's own handling of the ended session's queue.
+module:hook("pre-resource-unbind", function(event)
+	local session = event.session;
+	local handover = session.username and handovers[session.username];
+	if not handover or handover.session ~= session then return; end
+	end_handover(handover);
+	local queue = queue_of(session);
+	-- What was handed over and not acknowledged goes back to offline storage
+	-- with the queue (so leaves the store now), unless another terminal is
+	-- online: then stream management returns the queue to the writers, and
+	-- the store keeps its copy.
+	if queue and (session.resumption_token or queue_goes_offline(session)) then
+		drop_front(handover, handover.sent);
+	else
+		drop_front(handover, acknowledged_count(handover, queue and queue:count_acked() or 0));
+	end
+end, 10);
 
 -- A terminal signing in is announced to the user's terminals already online,
 -- as an account-control message of the system account: a phone that lost its
