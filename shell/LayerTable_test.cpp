@@ -121,12 +121,16 @@ TEST(LayerTable, EachFolderUsesOnlyRowsAboveItAndItsCellNamesThem) {
             rowOfLibrary[libraries.back()->name] = i;
     }
     // Every library of the app's folders has its row.
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        const std::string relative = fs::relative(entry.path(), root).string();
-        if (relative.starts_with("build") || relative.starts_with(".") ||
-            entry.path().filename() != "CMakeLists.txt")
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const std::string relative = fs::relative(it->path(), root).string();
+        if (it.depth() == 0 && (relative.starts_with("build") || relative.starts_with("."))) {
+            it.disable_recursion_pending();
             continue;
-        if (auto library = libraryOf(entry.path()))
+        }
+        if (it->path().filename() != "CMakeLists.txt")
+            continue;
+        if (auto library = libraryOf(it->path()))
             EXPECT_TRUE(rowOfLibrary.contains(library->name))
                 << relative << ": " << library->name << " has no row in the layer table";
     }
