@@ -306,9 +306,10 @@ TEST_F(QuestionServiceTest, AStepWithoutAnExpertIsTakenByAnExpertWhoDidNotAsk) {
         const Json asked = call("questionservice", "newquestion",
                                 {{"question_content", "打印机不能用"}, {"is_urgent", "N"}}, c.asker);
         const std::string id = asked["question_id"];
+        const std::string room = asked["td_groupid"];
         ASSERT_EQ(step(id, "assign").second["status"], "0");
         ASSERT_EQ(step(id, "reply", {{"text", "请重启"}}).second["status"], "0");
-        const auto said = saidIn(asked["td_groupid"]);
+        const auto said = saidIn(room);
         ASSERT_GE(said.size(), 2u);
         EXPECT_TRUE(has(said[said.size() - 2].body, std::string("chiefexpert=") + c.handler));
         EXPECT_EQ(said.back().nick, c.handler);
