@@ -73,12 +73,15 @@ class ScriptTest : public ::testing::Test {
                      dir_.path().string() + "' " + arguments);
     }
 
-    // A shell command (bash) with the probe's log in its environment.
+    // A shell command (bash) with the probe's log in its environment, and
+    // without this program's own GoogleTest shard and filter.
     Ran shell(const std::string& line) {
         fs::remove(log());
         const fs::path out = dir_.path() / "stdout";
-        const std::string command = "export SCRIPT_PROBE_LOG='" + log().string() + "'; " + line +
-                                    " 2>&1 >'" + out.string() + "' | cat";
+        const std::string command =
+            "unset GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX GTEST_FILTER GTEST_OUTPUT; "
+            "export SCRIPT_PROBE_LOG='" + log().string() + "'; " + line + " 2>&1 >'" +
+            out.string() + "' | cat";
         Ran ran;
         // Standard error alone through the pipe, standard output to a file;
         // the two read back as one text for the messages.
