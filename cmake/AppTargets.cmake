@@ -35,6 +35,17 @@ endfunction()
 # sanitizer build pays a start-up cost for every process).
 set(APP_TEST_SHARDS 4 CACHE STRING "GoogleTest shards per test program")
 
+# app_keep_case_list(<test target>): when the program is linked, its cases
+# (--gtest_list_tests) go to <program>.cases beside it, where scripts/test
+# --list and --case read them instead of asking every program anew. A
+# program that cannot list them leaves no file, and the script asks it.
+function(app_keep_case_list test_target)
+  add_custom_command(TARGET ${test_target} POST_BUILD
+    COMMAND sh -c "env -u GTEST_FILTER \"$1\" --gtest_list_tests >\"$1.cases.tmp\" 2>/dev/null && mv -f \"$1.cases.tmp\" \"$1.cases\" || rm -f \"$1.cases.tmp\""
+            sh $<TARGET_FILE:${test_target}>
+    VERBATIM)
+endfunction()
+
 function(app_add_sharded_test test_target label)
   math(EXPR last "${APP_TEST_SHARDS} - 1")
   foreach(i RANGE ${last})
@@ -115,5 +126,6 @@ function(app_library target)
                                APP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                APP_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
     app_add_sharded_test(${test_target} ${ARG_LABEL})
+    app_keep_case_list(${test_target})
   endif()
 endfunction()

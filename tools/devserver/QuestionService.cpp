@@ -701,8 +701,29 @@ std::pair<int, Json> controlStep(ServerContext& context, std::string_view reques
     if (!step)
         return {200, rpcReply("1", "step is assign, reply, apply_close, return, close or cancel")};
     std::string expert = textField(*body, "expert");
-    if (expert.empty())
-        expert = std::string(kDefaultExpert);
+    if (expert.empty()) {
+        // The question's handler acts once there is one; before, the first
+        // expert who did not ask it (an expert asks questions too).
+        const Json question = context.business.update([&](Json& data) -> Json {
+            const Json* q =
+                findById(collection(data, "questions"), "QUESTION_ID", textField(*body, "question_id"));
+            return q ? *q : Json();
+        });
+        const std::string asker = textField(question, "OWNER");
+        const std::string handler = textField(question, "HANDLER");
+        if (*step != QuestionStep::kAssign && !handler.empty()) {
+            expert = handler;
+        } else {
+            for (const Account* candidate : experts(*context.accounts.snapshot())) {
+                if (candidate->mobile != asker) {
+                    expert = candidate->mobile;
+                    break;
+                }
+            }
+        }
+        if (expert.empty())
+            expert = std::string(kDefaultExpert);
+    }
     const std::string text = textField(*body, "text");
     if (*step == QuestionStep::kReply && (text.empty() || text.size() > kMaxTextBytes))
         return {200, rpcReply("1", "a reply needs its text")};

@@ -294,6 +294,30 @@ TEST_F(QuestionServiceTest, EveryStepIsSaidInTheRoom) {
     EXPECT_EQ(detail["question"]["current_no"], "刘洋");
 }
 
+// Without an expert named, the step's actor is an expert other than the
+// asker (the first expert asks too), then the question's handler.
+TEST_F(QuestionServiceTest, AStepWithoutAnExpertIsTakenByAnExpertWhoDidNotAsk) {
+    struct Case {
+        const char* asker;
+        const char* handler;
+    };
+    for (const Case c : {Case{kCarol, kBob}, Case{kBob, kDan}}) {
+        SCOPED_TRACE(c.asker);
+        const Json asked = call("questionservice", "newquestion",
+                                {{"question_content", "打印机不能用"}, {"is_urgent", "N"}}, c.asker);
+        const std::string id = asked["question_id"];
+        const std::string room = asked["td_groupid"];
+        ASSERT_EQ(step(id, "assign").second["status"], "0");
+        ASSERT_EQ(step(id, "reply", {{"text", "请重启"}}).second["status"], "0");
+        const auto said = saidIn(room);
+        ASSERT_GE(said.size(), 2u);
+        EXPECT_TRUE(has(said[said.size() - 2].body, std::string("chiefexpert=") + c.handler));
+        EXPECT_EQ(said.back().nick, c.handler);
+        const Json detail = call("questionservice", "qryquestion", {{"question_id", id}}, c.asker);
+        EXPECT_EQ(detail["question"]["current_phone_no"], c.handler);
+    }
+}
+
 TEST_F(QuestionServiceTest, TheHandlersListsHoldTheQuestionsTheyHandle) {
     const std::string id = ask()["question_id"];
     const auto listOf = [this](const char* phone, const char* tag) {
