@@ -13,14 +13,6 @@
 
 namespace app {
 
-// What changes the unread sums of the conversations, posted once the rows
-// are committed: messages stored, a notice or question message left unread,
-// a conversation's history synced, the list reloaded. The home tab's count
-// and the tab bar's badges both recount on these, from the same store.
-inline constexpr const char* kUnreadCountNotifications[] = {
-    "ListNewMessage", "TDmessageNoReadNotice", "IMListTableViewReloadDataNotice",
-    "IMSynMessageReloadData"};
-
 // The objects a post stands for, one per conversation: its own when it names
 // one, else one for each conversation it gathered, else a single null (the
 // post names none: a list reloads everything).

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "app/ListNewMessage.h"
 #include "app/MySingleton.h"
+#include "app/UnreadCountNotices.h"
 #include "home/ColumnChartViewController.h"
 #include "home/HomeStyle.h"
 #include "home/StatisticsData.h"

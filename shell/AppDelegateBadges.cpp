@@ -8,7 +8,7 @@
 // counter is the unread sum of the rows the question tab lists, whoever
 // made their rooms; the icon's total is the sum of the counters.
 
-#include "app/ListNewMessage.h"
+#include "app/UnreadCountNotices.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"

@@ -133,9 +133,6 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     int updateMEssageListForPhoneIdNum(const Text& mode, const std::string& jid, const Text& num);
     int updateMEssageListForPhoneIdDate(const Text& mode, const std::string& jid, const Text& date);
     int getTotalLookValues();
-    // The same sum less the notice room's count, read at one moment: two
-    // reads would let a write between them skew the difference.
-    int getTotalLookValuesBesideNotices();
     int updateMessageListandMode(const Text& mode, const Text& jid, const Text& title,
                                  const Text& subtitle, const Text& date, const Text& look,
                                  const Text& style, const Text& num);
