@@ -356,7 +356,12 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
     // The app's own exit is done; the sanitizer build's leak check (it stops
     // every thread for as long as the heap takes to scan) is not cut short.
     watchdog.checkLeaksNow();
-    return 0;
+    // Nothing left needs more than the kernel's end. A return would run
+    // every static's destructor and then the loader's teardown of each
+    // library (in the sanitizer build each one's shadow memory is written
+    // over): seconds on a loaded machine, counted against the watchdog's
+    // bound, which then forced an exit whose work was done.
+    ExitWatchdog::exitProcess(0);
 }
 
 }  // namespace shell
