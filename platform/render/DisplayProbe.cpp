@@ -1,5 +1,6 @@
 #include "platform/render/DisplayProbe.h"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
@@ -129,9 +130,7 @@ foundation::Status waitForXDisplay(std::string_view display, const foundation::C
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
     // The connection setup with no authorisation, in this machine's byte
     // order: any answer (even a refusal for want of one) is the server's.
-    const unsigned char little = 0x01;
-    const unsigned char order =
-        *reinterpret_cast<const unsigned char*>(&little) == 1 ? 'l' : 'B';
+    const unsigned char order = std::endian::native == std::endian::little ? 'l' : 'B';
     const unsigned char setup[12] = {order, 0, static_cast<unsigned char>(order == 'l' ? 11 : 0),
                                      static_cast<unsigned char>(order == 'l' ? 0 : 11), 0, 0,
                                      0, 0, 0, 0, 0, 0};
