@@ -127,10 +127,15 @@ class DesktopWindow final : public Display {
         // process's first moment): SDL would otherwise take them into a quit
         // event that only a running loop reads.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (auto usable = chooseWindowSystem(); !usable.isOk()) {
+        int probe = -1;
+        if (auto usable = chooseWindowSystem(&probe); !usable.isOk()) {
             return usable;
         }
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const int initialised = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        if (probe >= 0) {
+            close(probe);
+        }
+        if (initialised != 0) {
             return foundation::Status::error(std::string("no display: ") + SDL_GetError());
         }
         // A driver that shows nothing (offscreen, a console's) would run
@@ -253,7 +258,7 @@ class DesktopWindow final : public Display {
     // bound: Xlib waits for it without one. SDL then goes straight to X
     // instead of asking Wayland first (which, with no session, only writes
     // "XDG_RUNTIME_DIR is invalid or not set" to standard error).
-    static foundation::Status chooseWindowSystem() {
+    static foundation::Status chooseWindowSystem(int* probe) {
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -261,7 +266,7 @@ class DesktopWindow final : public Display {
             return foundation::Status::ok();
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        return waitForXDisplay(display, foundation::Clock::current(), kDisplayAnswerBound);
+        return waitForXDisplay(display, foundation::Clock::current(), kDisplayAnswerBound, probe);
     }
 
     // Sleeps until the X connection has input, a post wakes the loop, or

@@ -121,7 +121,7 @@ std::optional<XDisplayAddress> parseXDisplay(std::string_view display) {
 }
 
 foundation::Status waitForXDisplay(std::string_view display, const foundation::Clock& clock,
-                                   foundation::Clock::Duration bound) {
+                                   foundation::Clock::Duration bound, int* held) {
     const auto address = parseXDisplay(display);
     const std::string name(display);
     if (!address)
@@ -164,7 +164,10 @@ foundation::Status waitForXDisplay(std::string_view display, const foundation::C
             if (::poll(&p, 1, kLookMs) > 0) {
                 // An answer, or the server closing on us: either way Xlib
                 // will not wait for it.
-                ::close(fd);
+                if (held)
+                    *held = fd;
+                else
+                    ::close(fd);
                 return foundation::Status::ok();
             }
             lastError = "it took the connection but did not answer";

@@ -29,8 +29,11 @@ std::optional<XDisplayAddress> parseXDisplay(std::string_view display);
 // Waits until the X server at `display` answers a connection setup, or the
 // `bound` has passed on `clock`: a display whose socket is not there yet is
 // asked again until then (one coming up opens once it can). An error that
-// says which display and what it did otherwise.
+// says which display and what it did otherwise. With `held`, the answered
+// connection is handed over there instead of closed: a server that resets
+// (or, started with -terminate, ends) when its last client goes must not
+// see this one go before the window's own connection is made.
 foundation::Status waitForXDisplay(std::string_view display, const foundation::Clock& clock,
-                                   foundation::Clock::Duration bound);
+                                   foundation::Clock::Duration bound, int* held = nullptr);
 
 }  // namespace render
