@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/MySingleton.h"
+#include "app/UnreadCountNotices.h"
 #include "home/ColumnChartViewController.h"
 #include "home/HomeStyle.h"
 #include "home/StatisticsData.h"
@@ -38,11 +39,8 @@ const char* const kSyncNotifications[] = {"JsonContactInfoBackSynStart",
                                           "JsonContactInfoBackSynReadFileError",
                                           "JsonContactInfoBackSynError"};
 
-// What changes the unread sums of the conversations: messages stored, a
-// conversation's history synced, the list reloaded.
-const char* const kUnreadNotifications[] = {"ListNewMessage", "TDmessageNoReadNotice",
-                                            "IMListTableViewReloadDataNotice",
-                                            "IMSynMessageReloadData"};
+// What changes the unread sums of the conversations.
+constexpr const auto& kUnreadNotifications = app::kUnreadCountNotifications;
 
 std::shared_ptr<ui::View> area(const std::string& title, std::shared_ptr<ui::Label>* titleOut) {
     auto v = std::make_shared<ui::View>();

@@ -223,6 +223,7 @@ void AppDelegate::addNotification() {
             if (auto self = weak.lock())
                 self->onMain([](AppDelegate& app) { app.showCleanMsgSetting(); });
         });
+    observeUnreadCounts();
     center().addObserver(this, kReachabilityChangedNotification,
                          [weak](const foundation::Notification&) {
                              if (auto self = weak.lock())

@@ -297,6 +297,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     void onMain(std::function<void(AppDelegate&)> block);
     void refreshBadges(int tab);
     void showTabBadge(int index, std::int64_t count);
+    // The counters follow the posts that rows of conversations changed.
+    void observeUnreadCounts();
+    void recountBadgesSoon();
     void presentOverTop(std::shared_ptr<ui::ViewController> screen);
     void openTarget(std::int64_t tag, const foundation::Json& target);
     void openPendingTarget();
@@ -328,6 +331,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     std::atomic<std::int64_t> shortProcessBadgeNum_{0};
     std::atomic<std::int64_t> tdNoticeNum_{0};
     std::atomic<std::int64_t> redPacketsNum_{0};
+    std::atomic<bool> badgeRecountPending_{false};
 
     std::int64_t selectTag_ = 0;
     std::string questionId_;

@@ -1,8 +1,16 @@
 // The five unread counters of the main tab bar and the application icon's
 // total: recomputed from the message store's unread sums, or adjusted by the
 // counts callers add and take away, the conversation's JID choosing the
-// counter by its room-id prefix.
+// counter by its room-id prefix. The engine adds a message's count before
+// its row is committed, so every post that rows changed (the ones the home
+// tab's count follows too) recounts them all from the store: a count that
+// an adjustment got wrong never stands past the next one. The question
+// counter is the unread sum of the rows the question tab lists, whoever
+// made their rooms; the icon's total is the sum of the counters.
 
+#include "app/UnreadCountNotices.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "shell/AppDelegate.h"
 #include "store/messages/IMDBAction.h"
@@ -33,7 +41,7 @@ void AppDelegate::changeBadgeMode(const std::string& mode, std::int64_t num,
 
     if (mode == "initial" && !fromJID) {
         const std::int64_t expert = db ? db->getMsgListTotalLookValues() : 0;
-        const std::int64_t question = db ? db->getQueMsgTotalLookValues() : 0;
+        const std::int64_t question = db ? db->getTDQueMsgTotalLookValues() : 0;
         const std::int64_t shortProcess =
             db ? db->getAllICTMessageLookValues() +
                      db->get900ChatTotalLookValues(std::string(kInviteMessagePreStr),
@@ -74,18 +82,15 @@ void AppDelegate::changeBadgeMode(const std::string& mode, std::int64_t num,
     };
     // The counter and the total move together by `by` (add: by the count).
     auto adjust = [&](std::atomic<std::int64_t>& counter, std::int64_t by) {
-        if (add) {
+        if (add)
             counter += num;
-            allBadgeNum_ += num;
-        } else if (reduce) {
+        else if (reduce)
             counter -= by;
-            allBadgeNum_ -= by;
-        }
+        allBadgeNum_ = expertBadgeNum_ + questionBadgeNum_ + shortProcessBadgeNum_ + redPacketsNum_;
     };
     int tab = kListTab;
     if (fromJID && jid.starts_with(kQueRoomIDPreStr)) {
-        allBadgeNum_ = db ? db->getAllMsgTotalLookValues() : 0;
-        questionBadgeNum_ = db ? db->getQueMsgTotalLookValues() : 0;
+        questionBadgeNum_ = db ? db->getTDQueMsgTotalLookValues() : 0;
         adjust(questionBadgeNum_, reduce ? reduction() : num);
         tab = kQuestionTab;
     } else if (fromJID &&
@@ -100,7 +105,6 @@ void AppDelegate::changeBadgeMode(const std::string& mode, std::int64_t num,
         adjust(redPacketsNum_, num);
         tab = kMineTab;
     } else {
-        allBadgeNum_ = db ? db->getAllMsgTotalLookValues() : 0;
         expertBadgeNum_ = db ? db->getMsgListTotalLookValues() : 0;
         adjust(expertBadgeNum_, reduce ? reduction() : num);
         tab = kListTab;
@@ -130,4 +134,30 @@ void AppDelegate::refreshBadges(int tab) {
             break;
     }
     showTabBadge(tab, count);
+}
+
+void AppDelegate::observeUnreadCounts() {
+    auto weak = weak_from_this();
+    for (const char* name : app::kUnreadCountNotifications) {
+        center().removeObserver(this, name);
+        center().addObserver(this, name, [weak](const foundation::Notification&) {
+            if (auto self = weak.lock())
+                self->recountBadgesSoon();
+        });
+    }
+}
+
+void AppDelegate::recountBadgesSoon() {
+    // One recount stands for every post that came while it waited: a burst
+    // of thousands reads the sums a few times, not once a message.
+    if (badgeRecountPending_.exchange(true))
+        return;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    foundation::DispatchQueue::global()->async([weak] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->badgeRecountPending_ = false;
+        self->changeBadgeMode("initial", 0, std::nullopt);
+    });
 }

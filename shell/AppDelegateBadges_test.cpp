@@ -86,6 +86,42 @@ TEST_F(Badges, ANegativeTotalShowsZeroOnTheIcon) {
     EXPECT_EQ(tabBadge(1), "");
 }
 
+// An expert's question room, as the engine takes a question's messages in:
+// the count added first, then the row written with it. The room is the
+// asker's; the tab counts it all the same, as the question tab lists it.
+TEST_F(Badges, TheQuestionTabCountsWhatTheQuestionListHolds) {
+    launchToTabBar();
+    const std::string room = "dorva_1_13800000003_17";
+    const foundation::Json question = {{"bizid", "17"}, {"qno", "Q17"}, {"state", "1"}};
+    auto arrive = [&](const std::string& id, const std::string& date) {
+        app->changeBadgeMode("add", 1, room);
+        ASSERT_EQ(store->TDReceivedIMToDBandMode(
+                      std::string("room"), room, std::string("13800000003"), id,
+                      std::string("打印机坏了"), std::string("0"), date, std::string("1"),
+                      std::string("0"), std::string("1"), std::string(""), std::nullopt,
+                      std::nullopt, std::nullopt, std::nullopt, question),
+                  0);
+    };
+    arrive("q1", "2024-01-01 10:00:00");
+    arrive("q2", "2024-01-01 10:00:05");
+    settle();
+    int listed = 0;
+    for (const auto& list : store->TDGetQuestMessageList())
+        for (const auto& row : list)
+            listed += std::stoi(row.mLook.value_or("0"));
+    ASSERT_EQ(listed, 2);
+    EXPECT_EQ(tabBadge(2), "2");
+    EXPECT_EQ(icon(), 2);
+
+    // Rows written without a count (a history sync's) show at the post
+    // that announces them, on the tab and in the icon's total.
+    ASSERT_EQ(store->TDUpdateMEssageListForPhoneId(room, std::string("17"), std::string("5")), 0);
+    center.post("IMSynMessageReloadData");
+    settle();
+    EXPECT_EQ(tabBadge(2), "5");
+    EXPECT_EQ(icon(), 5);
+}
+
 TEST_F(Badges, ChangesFromAnotherThreadReachTheTabBarOnTheMainQueue) {
     launchToTabBar();
     std::thread engineQueue([&] { app->changeBadgeMode("add", 1, std::string("p1")); });

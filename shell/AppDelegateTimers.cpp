@@ -216,12 +216,17 @@ void AppDelegate::displayGestureLockWithOperationType(int type) {
             window_->setRootViewController(screen);
             animationDidStart();
             if (auto* view = screen->view()) {
-                // The lock is revealed from the top.
+                // The lock is revealed from the top. It takes a stroke while
+                // it slides in, as the phone's layer transition does: one
+                // started as soon as it shows (before the reveal's end has
+                // run, late on a loaded machine) would otherwise go nowhere.
                 const ui::Rect frame = view->frame();
                 view->setFrame(frame.offsetBy(0, -frame.height()));
                 auto weak = ui::alive(this);
+                ui::Animator::Options reveal;
+                reveal.allowUserInteraction = true;
                 ui::Animator::animate(
-                    kRevealSeconds, [view, frame] { view->setFrame(frame); },
+                    kRevealSeconds, reveal, [view, frame] { view->setFrame(frame); },
                     [weak](bool) {
                         if (auto self = weak.lock())
                             self->animationDidStop();

@@ -7,6 +7,8 @@
 #include "chat/parts/IMListViewController.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
 #include "shell/testing/ShellTest.h"
 
 namespace {
@@ -110,6 +112,34 @@ TEST_F(Launch, TheRevealRunsTheStartUpReportsAtItsEnd) {
     ui.advance(1.0);
     for (const char* query : queries)
         EXPECT_EQ(std::count(server->calls.begin(), server->calls.end(), query), 1) << query;
+}
+
+// A stroke begun as soon as the lock shows, while it still slides in, is
+// the lock's: the first one after a start used to go nowhere.
+TEST_F(Launch, TheLockTakesAStrokeWhileItIsRevealed) {
+    class TouchRecorder : public ui::View {
+      public:
+        using ui::View::View;
+        int began = 0;
+        int ended = 0;
+        void touchesBegan(const ui::Touches&, const ui::Event&) override { ++began; }
+        void touchesEnded(const ui::Touches&, const ui::Event&) override { ++ended; }
+    };
+    signInUser();
+    signIn->pattern = "0,4,8";
+    launch();
+    app->firstEnterApp();
+    settle();
+    ASSERT_EQ(rootName(), "lock");
+    auto* lock = app->window()->rootViewController()->view();
+    auto stroke = std::make_shared<TouchRecorder>(lock->bounds());
+    lock->addSubview(stroke);
+    ASSERT_TRUE(ui::Animator::isAnimating(*lock)) << "the reveal is over before the stroke";
+    ui::testing::touchDown(*stroke, {100, 300});
+    ui::testing::touchMove(*stroke, {160, 360});
+    ui::testing::touchUp(*stroke, {220, 420});
+    EXPECT_EQ(stroke->began, 1);
+    EXPECT_EQ(stroke->ended, 1);
 }
 
 // --- Start-up reports ---

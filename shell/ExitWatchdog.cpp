@@ -242,7 +242,7 @@ void ExitWatchdog::closeSharedStores() {
         contacts->resetDb();
 }
 
-void ExitWatchdog::exitProcess(int status) {
+[[noreturn]] void ExitWatchdog::exitProcess(int status) {
     endLeakCheckSymbolizer();
     std::fflush(nullptr);
     ::_exit(status);

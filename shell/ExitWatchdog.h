@@ -94,7 +94,7 @@ class ExitWatchdog {
     // The process's own actions: close the two shared stores; flush the
     // standard streams and _exit with the status.
     static void closeSharedStores();
-    static void exitProcess(int status);
+    [[noreturn]] static void exitProcess(int status);
 
   private:
     void run();

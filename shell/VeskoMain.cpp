@@ -79,6 +79,27 @@ int endDuringTheLaunch(int status) {
     return status;
 }
 
+// Xlib waits for its server without a bound at every step (the setup, the
+// window's map): a display that stops answering after it was asked
+// (render::waitForXDisplay) would still hold the start for good, unseen.
+// Past this bound the start ends, saying so, with status 1.
+constexpr auto kWindowOpenBound = std::chrono::seconds(30);
+
+foundation::Result<std::unique_ptr<render::Display>> openWindowWithin(
+    const render::WindowOptions& options) {
+    auto& clock = foundation::Clock::current();
+    const auto token = clock.schedule(clock.now() + kWindowOpenBound, [] {
+        std::fprintf(stderr,
+                     "vesko: no window (the display did not open one within %lld s); run with "
+                     "--headless for no window\n",
+                     static_cast<long long>(kWindowOpenBound.count()));
+        ExitWatchdog::exitProcess(1);
+    });
+    auto window = render::openWindow(options);
+    clock.cancel(token);
+    return window;
+}
+
 foundation::Clock::Duration seconds(double s) {
     return std::chrono::duration_cast<foundation::Clock::Duration>(
         std::chrono::duration<double>(s));
@@ -100,7 +121,7 @@ void tellRefusalInAWindow(const FolderRefusal& refusal, const AppConfiguration& 
     render::WindowOptions options;
     options.zoom = config.zoom;
     options.title = device.appName;
-    auto window = render::openWindow(options);
+    auto window = openWindowWithin(options);
     if (!window.isOk())
         return;
     const auto display = std::move(window).value();
@@ -246,7 +267,7 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
         render::WindowOptions options;
         options.zoom = config.zoom;
         options.title = foundation::DeviceInfo::current().appName;
-        auto window = render::openWindow(options);
+        auto window = openWindowWithin(options);
         if (!window.isOk()) {
             std::cerr << "vesko: no window (" << window.status().message()
                       << "); run with --headless for no window\n";
@@ -338,7 +359,12 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
     // The app's own exit is done; the sanitizer build's leak check (it stops
     // every thread for as long as the heap takes to scan) is not cut short.
     watchdog.checkLeaksNow();
-    return 0;
+    // Nothing left needs more than the kernel's end. A return would run
+    // every static's destructor and then the loader's teardown of each
+    // library (in the sanitizer build each one's shadow memory is written
+    // over): seconds on a loaded machine, counted against the watchdog's
+    // bound, which then forced an exit whose work was done.
+    ExitWatchdog::exitProcess(0);
 }
 
 }  // namespace shell

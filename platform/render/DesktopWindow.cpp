@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "platform/foundation/MainLoopTimers.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Display.h"
+#include "platform/render/DisplayProbe.h"
 #include "platform/render/InputTranslator.h"
 #include "platform/render/RedrawTracker.h"
 #include "platform/render/SdlEvents.h"
@@ -53,6 +56,9 @@ std::atomic<Uint32> wakeEventType{0};
 // Made once and kept for the process, like SDL's video: a thread may still
 // be posting while the window closes.
 std::atomic<int> wakeFd{-1};
+
+// How long a display that is there (or coming up) has to answer.
+constexpr auto kDisplayAnswerBound = std::chrono::seconds(5);
 
 // The shorter of two waits, each -1 for none.
 int earlierWait(int a, int b) {
@@ -121,8 +127,24 @@ class DesktopWindow final : public Display {
         // process's first moment): SDL would otherwise take them into a quit
         // event that only a running loop reads.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        int probe = -1;
+        if (auto usable = chooseWindowSystem(&probe); !usable.isOk()) {
+            return usable;
+        }
+        const int initialised = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        if (probe >= 0) {
+            close(probe);
+        }
+        if (initialised != 0) {
             return foundation::Status::error(std::string("no display: ") + SDL_GetError());
+        }
+        // A driver that shows nothing (offscreen, a console's) would run
+        // the app with no window anyone sees; one asked for by name is kept.
+        if (const char* driver = SDL_GetCurrentVideoDriver();
+            !std::getenv("SDL_VIDEODRIVER") && driver && std::string(driver) != "x11" &&
+            std::string(driver) != "wayland") {
+            return foundation::Status::error(std::string("no window system, only SDL's \"") +
+                                             driver + "\" video");
         }
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
         // The window's own pixels (shared with the X server): a frame then
@@ -232,6 +254,21 @@ class DesktopWindow final : public Display {
     }
 
   private:
+    // On X alone (no Wayland session), the display must answer within a
+    // bound: Xlib waits for it without one. SDL then goes straight to X
+    // instead of asking Wayland first (which, with no session, only writes
+    // "XDG_RUNTIME_DIR is invalid or not set" to standard error).
+    static foundation::Status chooseWindowSystem(int* probe) {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (!display || !*display || (wayland && *wayland) || (asked && *asked)) {
+            return foundation::Status::ok();
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        return waitForXDisplay(display, foundation::Clock::current(), kDisplayAnswerBound, probe);
+    }
+
     // Sleeps until the X connection has input, a post wakes the loop, or
     // `timeoutMs` passed (-1: no limit); true when the connection has input.
     // What Xlib already read (a reply's round trip reads the events before

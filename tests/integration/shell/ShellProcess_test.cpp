@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -391,6 +393,61 @@ TEST(ShellProcess, ASecondStartOnAHeldFolderOrAFileIsRefused) {
         stopProcess(first.pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A start with no usable window system ends, saying so, with status 1: a
+// display number where no server is, and one whose port takes the
+// connection but never answers (what a server still starting, stopped, or
+// something else on its port does; Xlib would wait for it for good).
+TEST(ShellProcess, AStartWithoutAUsableDisplayEndsWithTheReason) {
+    foundation::testing::TemporaryDirectory root;
+    // Listens on loopback at 6000 + n and never reads what comes.
+    int silent = -1;
+    int silentNumber = 0;
+    for (int n = 40; n < 200 && silent < 0; ++n) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        at.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(fd, 4) == 0) {
+            silent = fd;
+            silentNumber = n;
+        } else {
+            ::close(fd);
+        }
+    }
+    ASSERT_GE(silent, 0);
+    const std::string silentDisplay = "127.0.0.1:" + std::to_string(silentNumber);
+    struct Case {
+        const char* name;
+        std::string display;
+    };
+    const Case cases[] = {
+        {"no server at the number", ":59000"},
+        {"a port that never answers", silentDisplay},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto errors = root / "start.err";
+        const Started app = start({VESKO_BINARY, "--documents", (root / "documents").string()},
+                                  errors,
+                                  {"DISPLAY=" + c.display, "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+        ASSERT_GT(app.pid, 0);
+        const int status = waitForExit(app.pid, 120s);
+        ::close(app.out);
+        if (status == -1) {
+            stopProcess(app.pid);
+            ADD_FAILURE() << "the app still runs without a window: " << readFile(errors);
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string said = readFile(errors);
+        EXPECT_NE(said.find("vesko: no window"), std::string::npos) << said;
+        EXPECT_NE(said.find("\"" + c.display + "\" did not answer"), std::string::npos) << said;
+    }
+    ::close(silent);
 }
 
 // TERM at random moments of a signed-in, online app: while it idles, amid a
