@@ -507,6 +507,8 @@ void V334SignInViewController::JsonSignInNotice(const Json& notice) {
         message = "服务器或网络异常,登录失败。请稍后再试，或联系系统管理人员。";
     else if (status == "3" || status == "12")
         message = "您输入的密码不正确，请重新输入。";
+    if (auto refused = noticeSecurityRefusal(notice))
+        message = *refused;
     showPlainAlert(message, localizedString("确定"));
 }
 

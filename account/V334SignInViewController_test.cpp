@@ -295,6 +295,31 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"Json_Reply_Error", "服务器或网络异常,登录失败。请稍后再试，或联系系统管理人员。", 0},
         FailureCase{"4", "登录失败，请稍后再试，或联系系统管理人员。", 0}));
 
+// A sign-in that sent nothing, for want of a server it could trust with the
+// password, says why, as the messaging sign-in does.
+TEST_F(SignInScreenTest, ASignInThatSentNothingForWantOfASafeServerSaysWhy) {
+    const struct {
+        const char* fault;
+        const char* message;
+    } cases[] = {
+        {"certificate", "服务器的证书无法验证,账号和密码未发送,暂时无法登录。请联系管理员。"},
+        {"insecure", "服务器没有提供加密连接,账号和密码未发送,暂时无法登录。请联系管理员。"},
+        {"network", "登录失败，请检查网络设置，或联系系统管理人员。"},
+    };
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        fillPasscodeForm(testing::kMobile, "123456");
+        screen->view()->endEditing(true);
+        ui::testing::tap(*screen->td_login_btn());
+        ASSERT_EQ(server->signIns.size(), ++sent);
+        server->answerSignIn("Json_Request_Error", c.fault);
+        ASSERT_NE(lastAlert(), nullptr);
+        EXPECT_EQ(lastAlert()->message(), c.message);
+        EXPECT_TRUE(server->tokenMobiles.empty());
+    }
+}
+
 TEST_F(SignInScreenTest, ANoticeOfAnotherScreensSignInIsIgnored) {
     server->answerSignIn("3");
     EXPECT_EQ(lastAlert(), nullptr);

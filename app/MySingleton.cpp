@@ -96,7 +96,7 @@ std::string MySingleton::businessServerBase() const {
     const Configuration config = configuration();
     if (!config.businessBase.empty())
         return config.businessBase;
-    return "http://" + config.imServerHost + ":9060/";
+    return "https://" + config.imServerHost + ":9060/";
 }
 
 foundation::OperationQueue& MySingleton::operationQueue() {

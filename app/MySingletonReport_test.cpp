@@ -102,7 +102,7 @@ TEST_F(ReportTest, ServerAddresses) {
     config.imServerHost = "im.example";
     app.setConfiguration(config);
     EXPECT_EQ(app.getContactServer(),
-              "http://im.example:9060/addressbook/fileurl/contactsyn/contact!fileurl");
+              "https://im.example:9060/addressbook/fileurl/contactsyn/contact!fileurl");
     EXPECT_EQ(app.getSipServer(), std::nullopt);
     env.defaults().set(kUserServerListKey, Json::array({{{"sip_server", "sip.example"}}}));
     EXPECT_EQ(app.getSipServer(), "sip.example");

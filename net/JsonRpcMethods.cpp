@@ -405,6 +405,17 @@ std::string noticeStatusOf(const Json& notice) {
     return status;
 }
 
+std::optional<std::string> noticeSecurityRefusal(const Json& notice) {
+    if (foundation::jsonMemberString(notice, "json_notice_status") != std::string(kJsonRequestError))
+        return std::nullopt;
+    const auto fault = foundation::jsonMemberString(notice, "json_notice_fault");
+    if (fault == std::string(kNoticeCertificateFault))
+        return "服务器的证书无法验证,账号和密码未发送,暂时无法登录。请联系管理员。";
+    if (fault == std::string(kNoticeInsecureFault))
+        return "服务器没有提供加密连接,账号和密码未发送,暂时无法登录。请联系管理员。";
+    return std::nullopt;
+}
+
 Json JsonRpcMethods::noticeFor(const Json& result, const Status& error,
                                const std::vector<NoticeMember>& extra) {
     Json notice = Json::object();
@@ -418,8 +429,13 @@ Json JsonRpcMethods::noticeFor(const Json& result, const Status& error,
         notice["json_notice_status"] = std::string(kJsonRequestError);
         // Whether no answer came, or one nobody can read: the screens call
         // only the first a network failure.
-        notice["json_notice_fault"] = std::string(net::isNetworkFailure(error) ? kNoticeNetworkFault
-                                                                              : kNoticeMalformedFault);
+        std::string_view fault = net::isNetworkFailure(error) ? kNoticeNetworkFault
+                                                              : kNoticeMalformedFault;
+        if (http::hasError(error, http::Error::Tls))
+            fault = kNoticeCertificateFault;
+        else if (http::hasError(error, http::Error::Insecure))
+            fault = kNoticeInsecureFault;
+        notice["json_notice_fault"] = std::string(fault);
         return notice;
     }
     notice["json_notice_status"] = *status;

@@ -86,6 +86,10 @@ inline constexpr std::string_view kJsonRequestError = "Json_Request_Error";
 // or one came that no one can read (the server's fault).
 inline constexpr std::string_view kNoticeNetworkFault = "network";
 inline constexpr std::string_view kNoticeMalformedFault = "malformed";
+// Also no answer, because nothing was sent: the server's certificate did not
+// verify, or the address was plain http to another machine.
+inline constexpr std::string_view kNoticeCertificateFault = "certificate";
+inline constexpr std::string_view kNoticeInsecureFault = "insecure";
 // The status the screens read from a notice (noticeStatusOf): kJsonRequestError
 // with the "malformed" fault becomes kJsonReplyError, so that only a request
 // that got no answer is called a network failure.
@@ -95,6 +99,10 @@ inline constexpr std::string_view kJsonNetWorkError = "Json_NetWork_Error";
 // A notice's status as a screen reads it (see kJsonReplyError); a status of
 // another type than a text counts as absent (empty).
 std::string noticeStatusOf(const foundation::Json& notice);
+// What a sign-in tells the user when its notice failed before the password
+// went out (kNoticeCertificateFault, kNoticeInsecureFault), in the words the
+// messaging sign-in uses; nothing for any other notice.
+std::optional<std::string> noticeSecurityRefusal(const foundation::Json& notice);
 
 // User-defaults keys written by the wrappers.
 inline constexpr std::string_view kIsShowRecentViewKey = "isShowRecentView";

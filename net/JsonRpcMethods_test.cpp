@@ -19,6 +19,8 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/testing/TestCertificates.h"
+#include "platform/http/HttpClient.h"
 #include "platform/http/testing/LocalServer.h"
 
 namespace {
@@ -387,6 +389,25 @@ TEST(NoticeStatusOf, NamesAnAnswerNoOneCanReadApartFromNoAnswer) {
     EXPECT_EQ(noticeStatusOf(Json::array()), "");
 }
 
+// A request that went nowhere for want of a server it could trust says so.
+TEST(NoticeSecurityRefusal, OnlyACertificateOrAPlainAddressIsTold) {
+    using foundation::Json;
+    auto refusal = [](const char* status, const char* fault) {
+        return noticeSecurityRefusal(
+            Json{{"json_notice_status", status}, {"json_notice_fault", fault}});
+    };
+    EXPECT_EQ(refusal("Json_Request_Error", "certificate"),
+              "服务器的证书无法验证,账号和密码未发送,暂时无法登录。请联系管理员。");
+    EXPECT_EQ(refusal("Json_Request_Error", "insecure"),
+              "服务器没有提供加密连接,账号和密码未发送,暂时无法登录。请联系管理员。");
+    EXPECT_EQ(noticeStatusOf(Json{{"json_notice_status", "Json_Request_Error"},
+                                  {"json_notice_fault", "certificate"}}),
+              "Json_Request_Error");
+    EXPECT_EQ(refusal("Json_Request_Error", "network"), std::nullopt);
+    EXPECT_EQ(refusal("Json_Request_Error", "malformed"), std::nullopt);
+    EXPECT_EQ(refusal("3", "certificate"), std::nullopt);
+}
+
 }  // namespace
 
 // A renewal answer that hands out no usable session leaves the old one and
@@ -521,6 +542,86 @@ TEST(ShownTexts, ANicknameOrLabelOfAnotherTypeIsNeverStored) {
             EXPECT_EQ(defaults.object(key), text ? *c.value : Json("旧")) << key;
         }
     }
+}
+
+// A sign-in sends the password only to a server that can be trusted with it:
+// over https to a certificate the app verifies, over plain http only to this
+// machine or where the configuration allows it. Otherwise nothing reaches the
+// server (here a logging relay, named as a machine on the network and
+// resolved to loopback) and the notice says why, for the screen's alert.
+TEST(SignInTransport, APasswordGoesToNoServerThatCannotBeTrustedWithIt) {
+    foundation::testing::TemporaryDirectory dir;
+    foundation::testing::TestCertificates certificates(dir.path() / "tls");
+    ASSERT_TRUE(certificates.ok()) << foundation::testing::TestCertificates::kMissingTool;
+    const auto unknown = certificates.issue("server", "127.0.0.1", "IP:127.0.0.1");
+    ASSERT_TRUE(unknown);
+
+    std::mutex mutex;
+    std::vector<std::string> heard;
+    auto relayTo = [&](httplib::Server& server) {
+        server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response&) {
+            std::lock_guard lock(mutex);
+            heard.push_back(request.method + " " + request.target);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        server.Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(mutex);
+                heard.push_back(request.body);
+            }
+            response.set_content(R"({"status":"3"})", "application/json");
+        });
+    };
+    http::testing::LocalServer relay;
+    relayTo(relay.server());
+    relay.start();
+    // Signed by a CA the app was never told of.
+    http::testing::LocalServer doubtful(unknown->cert, unknown->key);
+    relayTo(doubtful.server());
+    doubtful.start();
+    const std::string remote = "business.example:" + std::to_string(relay.port());
+    http::HttpClient::setDefaultResolve({remote + ":127.0.0.1"});
+
+    const struct {
+        const char* what;
+        std::string base;
+        bool allowPlainHttp;
+        const char* status;  // of the notice
+        const char* fault;
+    } cases[] = {
+        {"plain http to a machine on the network", "http://" + remote + "/", false,
+         "Json_Request_Error", "insecure"},
+        {"the same, the configuration allowing it", "http://" + remote + "/", true, "3", ""},
+        {"a certificate the app cannot verify", doubtful.url("/"), false, "Json_Request_Error",
+         "certificate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard lock(mutex);
+            heard.clear();
+        }
+        http::HttpClient::setPlainHttpAllowed(c.allowPlainHttp);
+        net::testing::ClientFixture fixture(c.base);
+        std::optional<Json> notice;
+        fixture.client->JsonSignInV2(
+            Json{{"141_username", "008613800000002"}, {"141_password", "123456"}},
+            [&](const Json& n, const Status&) { notice = n; });
+        ASSERT_TRUE(runMainUntil([&] { return notice.has_value(); }));
+        EXPECT_EQ(foundation::jsonMemberTextOr(*notice, "json_notice_status"), c.status);
+        EXPECT_EQ(foundation::jsonMemberTextOr(*notice, "json_notice_fault"), c.fault);
+        std::lock_guard lock(mutex);
+        if (*c.fault) {
+            EXPECT_TRUE(noticeSecurityRefusal(*notice).has_value());
+            EXPECT_TRUE(heard.empty()) << heard.front();
+        } else {
+            ASSERT_EQ(heard.size(), 2u);
+            EXPECT_NE(heard[0].find("m1_contact_login"), std::string::npos) << heard[0];
+            EXPECT_FALSE(heard[1].empty());
+        }
+    }
+    http::HttpClient::setPlainHttpAllowed(false);
+    http::HttpClient::setDefaultResolve({});
 }
 
 // A password change keeps the messaging credential its reply hands out only

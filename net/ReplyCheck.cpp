@@ -29,7 +29,8 @@ bool isNetworkFailure(const foundation::Status& error) {
     if (error.isOk())
         return false;
     for (Error e : {Error::CannotConnect, Error::Network, Error::TimedOut, Error::Tls,
-                    Error::Cancelled, Error::InvalidRequest, Error::TooManyRedirects})
+                    Error::Insecure, Error::Cancelled, Error::InvalidRequest,
+                    Error::TooManyRedirects})
         if (http::hasError(error, e))
             return true;
     return false;

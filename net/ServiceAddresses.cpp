@@ -45,14 +45,16 @@ void ServiceAddresses::setCurrent(ServiceAddresses addresses) {
 }
 
 ServiceAddresses ServiceAddresses::forHost(std::string_view host) {
+    // Every call carries a credential (the password, the token, the session
+    // cookie): each service is reached over https on its port.
     ServiceAddresses a;
     const std::string h(host);
-    a.businessBase = "http://" + h + ":9060/";
-    a.imHttpBase = "http://" + h + ":9108/";
+    a.businessBase = "https://" + h + ":9060/";
+    a.imHttpBase = "https://" + h + ":9108/";
     a.imHttpsBase = "https://" + h + ":9110/";
-    a.imReportBase = "http://" + h + ":9090/";
-    a.webPageBase = "http://" + h + ":9090/";
-    a.publicAccountBase = "http://" + h;
+    a.imReportBase = "https://" + h + ":9090/";
+    a.webPageBase = "https://" + h + ":9090/";
+    a.publicAccountBase = "https://" + h;
     a.conferenceHost = "conference." + h;
     return a;
 }

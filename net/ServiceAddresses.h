@@ -11,16 +11,16 @@ namespace net {
 
 struct ServiceAddresses {
     // The business server: JSON-RPC modules, plug-ins, REST services and the
-    // file server, "http://<host>:9060/".
+    // file server, "https://<host>:9060/".
     std::string businessBase;
-    // The IM server's history service over http (port 9108) and https (9110).
+    // The IM server's history service (ports 9108 and 9110).
     std::string imHttpBase;
     std::string imHttpsBase;
     // The IM server's conference plug-in for the device report (port 9090).
     std::string imReportBase;
-    // The public-account pages, "http://<host>".
+    // The public-account pages, "https://<host>".
     std::string publicAccountBase;
-    // The business server's web pages (the knowledge page), "http://<host>:9090/".
+    // The business server's web pages (the knowledge page), "https://<host>:9090/".
     std::string webPageBase;
     // Rooms live on "<room id>@<conferenceHost>".
     std::string conferenceHost;
@@ -28,7 +28,7 @@ struct ServiceAddresses {
     std::string internalExchangeTarget = "nb_4e2f9a61c0d37b85";
     std::string customerServiceTarget = "kf_8c15d02e97ab64f3";
 
-    // The production layout on one host.
+    // The production layout on one host, https throughout.
     static ServiceAddresses forHost(std::string_view host);
     // Every service on one base address ending in "/" (the local stack).
     static ServiceAddresses forSingleBase(std::string_view base, std::string_view conferenceHost);

@@ -141,8 +141,11 @@ Status applyConfigurationJson(const Json& json, AppConfiguration& config) {
     if (auto it = json.find("http"); it != json.end()) {
         if (!it->is_object())
             return Status::error("http must be an object");
-        if (Status s = take(*it, "base", "http.", config.httpBase); !s.isOk())
-            return s;
+        for (Status s : {take(*it, "base", "http.", config.httpBase),
+                         take(*it, "allowPlainHttp", "http.", config.allowPlainHttp)}) {
+            if (!s.isOk())
+                return s;
+        }
         if (!config.httpBase.empty() && config.httpBase.back() != '/')
             config.httpBase += '/';
     }
@@ -287,6 +290,10 @@ foundation::Result<CommandLine> parseCommandLine(
         config.zoom = *zoom;
     result.stackNote += ": XMPP " + config.xmppHost + ":" + std::to_string(config.xmppPort) +
                         ", HTTP " + (config.httpBase.empty() ? std::string("none") : config.httpBase);
+    if (config.allowPlainHttp)
+        result.stackNote +=
+            " (http.allowPlainHttp: passwords, tokens and session cookies may cross the network "
+            "unencrypted)";
     if (configFile)
         result.stackNote += " (with " + *configFile + ")";
     return result;

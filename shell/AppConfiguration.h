@@ -10,7 +10,7 @@
 //     "xmpp":  {"host": "127.0.0.1", "port": 4222, "domain": "kovara.local",
 //               "conferenceHost": "conference.kovara.local",
 //               "caFile": "/path/to/ca.pem"},
-//     "http":  {"base": "http://127.0.0.1:9060/"},
+//     "http":  {"base": "https://127.0.0.1:9060/", "allowPlainHttp": false},
 //     "documentsRoot": "/path/to/a/folder",
 //     "device": {...the fields of foundation::DeviceInfo...},
 //     "window": {"zoom": 1},
@@ -41,6 +41,12 @@ struct AppConfiguration {
     // The operator's HTTP servers, one base ending in "/" (empty: the
     // production layout on the XMPP host).
     std::string httpBase;
+    // Whether the app may send to servers on other machines over plain
+    // http: the password, the token and the session cookie then cross the
+    // network readable by anyone on the way. Only a deployment whose servers
+    // speak nothing else turns it on (http.allowPlainHttp); loopback servers
+    // need no setting.
+    bool allowPlainHttp = false;
     // The CA (PEM) that signs the servers' certificates, checked with the
     // host name on every TLS connection, XMPP and HTTPS alike: the stack's
     // CA_CERT, or xmpp.caFile of a configuration file for a deployment of

@@ -109,6 +109,16 @@ TEST(AppConfiguration, AFileSetsWhatItNamesAndNamesWhatItGotWrong) {
         shell::applyConfigurationJson(Json{{"xmpp", {{"trustAnyCertificate", true}}}}, config);
     EXPECT_FALSE(trustAll.isOk());
     EXPECT_NE(trustAll.message().find("xmpp.caFile"), std::string::npos);
+
+    // Plain http to other machines only by an explicit setting of its own.
+    EXPECT_FALSE(config.allowPlainHttp);
+    ASSERT_TRUE(
+        shell::applyConfigurationJson(Json{{"http", {{"allowPlainHttp", true}}}}, config).isOk());
+    EXPECT_TRUE(config.allowPlainHttp);
+    auto notABool =
+        shell::applyConfigurationJson(Json{{"http", {{"allowPlainHttp", "yes"}}}}, config);
+    EXPECT_FALSE(notABool.isOk());
+    EXPECT_NE(notABool.message().find("http.allowPlainHttp"), std::string::npos);
 }
 
 TEST(AppConfiguration, TheCommandLineWinsOverTheFileAndTheFileOverTheStack) {

@@ -320,6 +320,9 @@ void installNeighbours(MySingleton& app, const AppConfiguration& config) {
     server.cookieFile = std::filesystem::path(app.getUserInfoPath()) / "Cookies.txt";
     // Every HTTPS client of the app trusts the deployment's CA, never any certificate.
     http::HttpClient::setDefaultCaFile(config.caFile);
+    // Nothing goes over plain http to another machine unless the
+    // configuration says its servers speak nothing else.
+    http::HttpClient::setPlainHttpAllowed(config.allowPlainHttp);
     server.firstEnterApp = [] {
         if (auto* delegate = AppDelegate::getAppDelegate())
             delegate->firstEnterApp();

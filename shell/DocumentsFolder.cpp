@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,7 +45,39 @@ int probeWrite(const std::filesystem::path& folder) {
     return 0;
 }
 
+// Makes every folder under `root` 0700 and every file 0600, at most `limit`
+// entries; links are left as they are (and not followed).
+std::size_t privatizeTree(const std::filesystem::path& root, std::size_t limit) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    std::size_t seen = 0;
+    for (; !ec && it != fs::recursive_directory_iterator() && seen < limit; it.increment(ec)) {
+        ++seen;
+        const auto status = it->symlink_status(ec);
+        if (ec)
+            break;
+        std::error_code ignored;
+        if (fs::is_directory(status))
+            fs::permissions(it->path(), fs::perms(0700), fs::perm_options::replace, ignored);
+        else if (fs::is_regular_file(status))
+            fs::permissions(it->path(), fs::perms(0600), fs::perm_options::replace, ignored);
+    }
+    return seen;
+}
+
 }  // namespace
+
+bool DocumentsFolderLock::keepPrivate(int folderFd, const std::filesystem::path& folder,
+                                      std::size_t limit) {
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0 || (st.st_mode & 077) == 0)
+        return false;
+    // The folder first: once it is 0700 no one else reaches anything in it.
+    ::fchmod(folderFd, 0700);
+    privatizeTree(folder, limit);
+    return true;
+}
 
 foundation::Result<DocumentsFolderLock> DocumentsFolderLock::claim(
     const std::filesystem::path& folder, FolderRefusal* refusal) {
@@ -85,6 +118,7 @@ foundation::Result<DocumentsFolderLock> DocumentsFolderLock::claim(
     DocumentsFolderLock lock(fd);
     if (const int error = probeWrite(folder); error != 0)
         return unwritable(folder, error, refusal);
+    keepPrivate(fd, folder, kMaxPrivatizedEntries);
     return foundation::Result<DocumentsFolderLock>(std::move(lock));
 }
 

@@ -9,6 +9,12 @@
 // a crash never finds a stale claim. A folder the app cannot write (a
 // read-only one, a file where the folder should be) is refused the same way:
 // the app could neither keep messages nor sign in there.
+//
+// The folder holds the session cookie, the stores and the account: it is
+// its user's alone (0700; the app makes its files 0600, whatever the umask,
+// VeskoMain.cpp). A folder that others can read, which an earlier version
+// left (or a hand made), is made private at the claim, and once, every
+// folder (0700) and file (0600) in it.
 
 #include <filesystem>
 #include <string>
@@ -42,8 +48,16 @@ class DocumentsFolderLock {
     // Gives the claim up.
     ~DocumentsFolderLock();
 
+    // The entries one claim makes private at most: more than an earlier
+    // version's folder holds; the folder itself is private all the same.
+    static constexpr std::size_t kMaxPrivatizedEntries = 1'000'000;
+
   private:
     explicit DocumentsFolderLock(int fd) : fd_(fd) {}
+    // When the folder (open as `folderFd`) is readable by others: makes it
+    // and, up to `limit` entries, everything in it private; true when it did.
+    static bool keepPrivate(int folderFd, const std::filesystem::path& folder,
+                            std::size_t limit);
     int fd_ = -1;
 };
 

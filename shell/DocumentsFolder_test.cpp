@@ -5,6 +5,7 @@
 
 #include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/ui/AlertView.h"
@@ -220,6 +222,77 @@ TEST(DocumentsFolder, TheRefusalIsToldInTheAppsOwnAlertUntilAnswered) {
         EXPECT_FALSE(shown.alert->isVisible());
         ui::AlertWindow::shared().reset();
     }
+}
+
+// How many of `files` a user other than this one (nobody) can open for
+// reading; -1 when the test cannot act as another user (it does as root).
+int readableByAnotherUser(const std::vector<fs::path>& files) {
+    if (::geteuid() != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(255);
+        int opened = 0;
+        for (const auto& file : files) {
+            std::ifstream in(file);
+            std::string line;
+            if (in && std::getline(in, line))
+                ++opened;
+        }
+        ::_exit(opened);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// An earlier version wrote its folder under the user's umask (022): the
+// session cookie and the message stores readable by every local user. The
+// claim makes the folder, every folder in it and every file private; a link
+// in it is no way to change a file outside.
+TEST(DocumentsFolder, AFolderAnEarlierVersionLeftReadableBecomesItsUsersAlone) {
+    const mode_t umaskBefore = ::umask(022);
+    foundation::testing::TemporaryDirectory dir;
+    // The temporary folder is private itself; the user's data folder is not.
+    fs::permissions(dir.path(), fs::perms(0755));
+    const fs::path root = dir.path() / "kovara";
+    const std::vector<fs::path> files = {
+        root / "Documents" / "Vesko-UserInfo" / "Cookies.txt",
+        root / "Documents" / "13800000001" / "Message.sqlite",
+        root / "Preferences" / "com.kovara.vesko.plist",
+    };
+    for (const auto& file : files) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tJSESSIONID\tabc\n";
+    }
+    const fs::path outside = dir.path() / "outside.txt";
+    std::ofstream(outside) << "not the app's\n";
+    fs::create_symlink(outside, root / "Documents" / "link");
+    ASSERT_EQ(modeOf(files[0]), 0644u);
+    ASSERT_EQ(modeOf(root), 0755u);
+    const int readableBefore = readableByAnotherUser(files);
+
+    auto claim = DocumentsFolderLock::claim(root);
+    ASSERT_TRUE(claim.isOk()) << claim.status().message();
+    EXPECT_EQ(modeOf(root), 0700u);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        SCOPED_TRACE(entry.path().string());
+        if (entry.is_symlink())
+            continue;
+        EXPECT_EQ(modeOf(entry.path()), entry.is_directory() ? 0700u : 0600u);
+    }
+    EXPECT_EQ(modeOf(outside), 0644u) << "a link led the claim outside its folder";
+    if (readableBefore >= 0) {
+        EXPECT_EQ(readableBefore, 3) << "the fixture is not what an earlier version left";
+        EXPECT_EQ(readableByAnotherUser(files), 0);
+    }
+    ::umask(umaskBefore);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "shell/VeskoMain.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -210,6 +212,10 @@ int veskoMain(int argc, char** argv, const LaunchedHook& launched) {
     // stay where they are set instead of moving as blocks are freed
     // (HeapSetup.h).
     foundation::fixHeapBounds();
+    // Every file the app writes is its user's alone (the session cookie, the
+    // stores, the account), whatever umask it was started with: the stores,
+    // curl and the caches create theirs with the usual 0666.
+    ::umask(077);
     ExitWatchdog& watchdog = exitWatchdog();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     auto parsed = parseCommandLine(

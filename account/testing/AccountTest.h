@@ -157,8 +157,11 @@ class ScriptedServer : public AccountServer {
     void answer(const char* name, foundation::Json notice) { center_.post(name, notice); }
 
     // What the sign-in call posts.
-    void answerSignIn(const std::string& status) {
-        center_.post(kJsonSignInNotice, foundation::Json{{"json_notice_status", status}});
+    void answerSignIn(const std::string& status, const std::string& fault = {}) {
+        foundation::Json notice{{"json_notice_status", status}};
+        if (!fault.empty())
+            notice["json_notice_fault"] = fault;
+        center_.post(kJsonSignInNotice, notice);
     }
 
   private:

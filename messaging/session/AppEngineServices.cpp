@@ -42,7 +42,7 @@ std::string AppEngineServices::getIMResourceName() {
 ConnectionSettings AppEngineServices::connectionSettings() {
     ConnectionSettings settings = settings_.connection;
     if (settings.fileServerBase.empty())
-        settings.fileServerBase = "http://" + app_.getIMServer() + ":9060/";
+        settings.fileServerBase = "https://" + app_.getIMServer() + ":9060/";
     return settings;
 }
 

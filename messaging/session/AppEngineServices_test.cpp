@@ -38,7 +38,7 @@ TEST(AppEngineServicesTest, AnswersFromTheServicesSingletonAndItsServerClient) {
     AppEngineServices services(env.app());
 
     EXPECT_EQ(services.connectionSettings().fileServerBase,
-              "http://" + env.app().getIMServer() + ":9060/");
+              "https://" + env.app().getIMServer() + ":9060/");
     EXPECT_EQ(services.connectionSettings().port, 4222);
     EXPECT_TRUE(services.isApplicationActive());
 

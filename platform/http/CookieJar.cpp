@@ -1,5 +1,9 @@
 #include "platform/http/CookieJar.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/http/CurlTransfer.h"
 
 namespace http {
@@ -59,6 +63,14 @@ void CookieJar::save() const {
     if (!share_ || file_.empty())
         return;
     std::lock_guard lock(fileMutex_);
+    // The session cookie is a credential: the file is its owner's alone. curl
+    // writes the jar beside the file it finds and gives it that file's mode,
+    // so the file is made (or made private) first, whatever the umask.
+    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     command("FLUSH", true);
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/http/CookieJar.h"
 #include "platform/http/HttpError.h"
+#include "platform/http/TransportPolicy.h"
 
 namespace http {
 
@@ -111,6 +112,8 @@ CurlTransfer::~CurlTransfer() {
         curl_mime_free(mime_);
     if (headerList_)
         curl_slist_free_all(headerList_);
+    if (resolveList_)
+        curl_slist_free_all(resolveList_);
 }
 
 foundation::Result<std::unique_ptr<CurlTransfer>> CurlTransfer::create(Request request,
@@ -128,6 +131,12 @@ foundation::Status CurlTransfer::configure(const Settings& settings) {
     if (r.url.empty() || hasControlCharacter(r.url) || r.url.find(' ') != std::string::npos) {
         return makeError(Error::InvalidRequest, "invalid address: \"" + r.url + "\"");
     }
+    // Decided from the address alone, before any connection.
+    allowPlainHttp_ = settings.allowPlainHttp;
+    if (auto allowed = checkTransport(r.url, allowPlainHttp_); !allowed)
+        return allowed;
+    const auto target = urlTarget(r.url);
+    const bool secure = target && target->scheme == "https";
     easy_ = curl_easy_init();
     if (!easy_)
         return makeError(Error::Network, "cannot create a transfer");
@@ -138,7 +147,15 @@ foundation::Status CurlTransfer::configure(const Settings& settings) {
     setopt(easy_, CURLOPT_URL, r.url.c_str());
     // Network data picks redirect targets: never let it reach file:// or others.
     setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Nor from https back to http, where the next hop's request (cookie,
+    // token, a 307's body) would go in the clear.
+    setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    setopt(easy_, CURLOPT_PREREQFUNCTION, &CurlTransfer::onPrerequest);
+    setopt(easy_, CURLOPT_PREREQDATA, this);
+    for (const std::string& entry : settings.resolve)
+        resolveList_ = curl_slist_append(resolveList_, entry.c_str());
+    if (resolveList_)
+        setopt(easy_, CURLOPT_RESOLVE, resolveList_);
     setopt(easy_, CURLOPT_FOLLOWLOCATION, r.maxRedirects > 0 ? 1L : 0L);
     setopt(easy_, CURLOPT_MAXREDIRS, static_cast<long>(r.maxRedirects));
     setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
@@ -422,6 +439,29 @@ int CurlTransfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, c
     return 0;
 }
 
+int CurlTransfer::onPrerequest(void* self, char*, char*, int, int) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    char* url = nullptr;
+    curl_easy_getinfo(t->easy_, CURLINFO_EFFECTIVE_URL, &url);
+    const std::string hop = url ? url : t->request_.url;
+    const auto target = urlTarget(hop);
+    if (target && target->scheme == "https") {
+        t->sawHttps_ = true;
+        return CURL_PREREQFUNC_OK;
+    }
+    if (t->sawHttps_) {
+        t->abortWith(makeError(Error::Insecure, std::string(errorName(Error::Insecure)) +
+                                                    ": a redirect from https to " + hop +
+                                                    "; nothing was sent there"));
+        return CURL_PREREQFUNC_ABORT;
+    }
+    if (auto allowed = checkTransport(hop, t->allowPlainHttp_); !allowed) {
+        t->abortWith(allowed);
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
 int pollWaitMs(CURLM* multi, std::optional<std::chrono::steady_clock::time_point> idleDeadline) {
     constexpr long kForever = std::numeric_limits<int>::max();
     long ms = -1;
@@ -475,6 +515,7 @@ void CurlTransfer::restart() {
     errorBuffer_[0] = '\0';
     moved_ = false;
     lastMove_.reset();
+    sawHttps_ = false;
 }
 
 void CurlTransfer::abortWith(foundation::Status status) {
@@ -501,6 +542,18 @@ foundation::Result<Response> CurlTransfer::finish(CURLcode code) {
     }
     if (abort_)
         return *abort_;
+    if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+        // curl refused to follow a redirect of an https request to http.
+        char* url = nullptr;
+        curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url);
+        const auto first = urlTarget(request_.url);
+        const auto last = urlTarget(url ? url : "");
+        if (first && last && first->scheme == "https" && last->scheme == "http") {
+            return makeError(Error::Insecure, std::string(errorName(Error::Insecure)) +
+                                                  ": a redirect from https to " + url +
+                                                  "; nothing was sent there");
+        }
+    }
     if (code != CURLE_OK)
         return errorFor(code);
 

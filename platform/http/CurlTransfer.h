@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Result.h"
 #include "platform/http/CancelToken.h"
@@ -38,6 +39,11 @@ class CurlTransfer {
         std::string userAgent;
         // The client's cookies; none kept without one.
         const CookieJar* cookies = nullptr;
+        // Plain http to other machines too (TransportPolicy.h).
+        bool allowPlainHttp = false;
+        // Fixed addresses for host names, "host:port:address" (curl's
+        // CURLOPT_RESOLVE), as /etc/hosts would give them.
+        std::vector<std::string> resolve;
     };
     using ProgressHandler = std::function<void(const Progress&)>;
 
@@ -90,6 +96,10 @@ class CurlTransfer {
     static int onSeek(void* self, curl_off_t offset, int origin);
     static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                           curl_off_t ulNow);
+    // Before each request goes out on its connection, the first and every
+    // redirect's: refuses a hop the transport rules forbid.
+    static int onPrerequest(void* self, char* primaryIp, char* localIp, int primaryPort,
+                            int localPort);
 
     bool headerLine(std::string_view line);
     bool write(const char* data, std::size_t size);
@@ -105,6 +115,10 @@ class CurlTransfer {
     ProgressHandler progress_;
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;
+    curl_slist* resolveList_ = nullptr;
+    bool allowPlainHttp_ = false;
+    // A hop of this transfer went over https: no later one may be plain http.
+    bool sawHttps_ = false;
     curl_mime* mime_ = nullptr;
     std::FILE* bodyFile_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};

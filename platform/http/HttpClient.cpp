@@ -140,6 +140,11 @@ std::string& defaultCa() {
     return file;
 }
 
+std::vector<std::string>& defaultResolveEntries() {
+    static std::vector<std::string> entries;
+    return entries;
+}
+
 }  // namespace
 
 void HttpClient::setDefaultCaFile(std::string caFile) {
@@ -155,6 +160,42 @@ std::string HttpClient::defaultCaFile() {
 std::string HttpClient::caFile() const {
     return options_.caFile.empty() ? defaultCaFile() : options_.caFile;
 }
+
+namespace {
+std::atomic<bool> plainHttp{false};
+}  // namespace
+
+void HttpClient::setPlainHttpAllowed(bool allowed) {
+    plainHttp = allowed;
+}
+
+bool HttpClient::plainHttpAllowed() {
+    return plainHttp;
+}
+
+void HttpClient::setDefaultResolve(std::vector<std::string> entries) {
+    std::lock_guard lock(defaultCaMutex());
+    defaultResolveEntries() = std::move(entries);
+}
+
+std::vector<std::string> HttpClient::defaultResolve() {
+    std::lock_guard lock(defaultCaMutex());
+    return defaultResolveEntries();
+}
+
+namespace {
+
+CurlTransfer::Settings transferSettings(const HttpClient::Options& options, std::string caFile) {
+    CurlTransfer::Settings settings;
+    settings.caFile = std::move(caFile);
+    settings.userAgent = options.userAgent;
+    settings.cookies = options.cookies.get();
+    settings.allowPlainHttp = options.allowPlainHttp.value_or(HttpClient::plainHttpAllowed());
+    settings.resolve = options.resolve.empty() ? HttpClient::defaultResolve() : options.resolve;
+    return settings;
+}
+
+}  // namespace
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
@@ -174,7 +215,7 @@ HttpClient::~HttpClient() {
 foundation::Result<Response> HttpClient::perform(Request request, const ProgressHandler& progress,
                                                  CancelToken cancel) {
     auto created =
-        CurlTransfer::create(std::move(request), {caFile(), options_.userAgent, options_.cookies.get()}, std::move(cancel));
+        CurlTransfer::create(std::move(request), transferSettings(options_, caFile()), std::move(cancel));
     if (!created)
         return created.status();
     if (progress)
@@ -196,7 +237,7 @@ std::shared_ptr<Task> HttpClient::enqueue(Request request, Completion completion
     Request copy = request;
     request.body = std::move(body);
     auto created =
-        CurlTransfer::create(std::move(request), {caFile(), options_.userAgent, options_.cookies.get()}, CancelToken{});
+        CurlTransfer::create(std::move(request), transferSettings(options_, caFile()), CancelToken{});
     std::unique_ptr<CurlTransfer> transfer;
     if (created)
         transfer = std::move(created.value());

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/OperationQueue.h"
@@ -30,8 +31,8 @@
 namespace http {
 
 class BlockingRunner;
-class CookieJar;
 class CurlTransfer;
+class CookieJar;
 class TransferLoop;
 
 using Completion = std::function<void(foundation::Result<Response>)>;
@@ -87,6 +88,13 @@ class HttpClient {
         // Keeps the cookies replies set and sends them back, as a phone's
         // HTTP stack does for its app; null, no cookies.
         std::shared_ptr<CookieJar> cookies;
+        // Plain http to other machines than this one (TransportPolicy.h);
+        // unset: plainHttpAllowed().
+        std::optional<bool> allowPlainHttp;
+        // Fixed addresses for host names, "host:port:address", as /etc/hosts
+        // would give them (tests name a remote-looking host on loopback);
+        // empty: defaultResolve().
+        std::vector<std::string> resolve;
     };
 
     HttpClient();
@@ -95,6 +103,14 @@ class HttpClient {
     // once from its configuration, before its first request).
     static void setDefaultCaFile(std::string caFile);
     static std::string defaultCaFile();
+    // Whether clients that say nothing else may send over plain http to
+    // other machines: only a deployment whose servers speak nothing else
+    // turns it on, by an explicit setting of its configuration. Off by default.
+    static void setPlainHttpAllowed(bool allowed);
+    static bool plainHttpAllowed();
+    // The fixed addresses of clients that name none (Options::resolve).
+    static void setDefaultResolve(std::vector<std::string> entries);
+    static std::vector<std::string> defaultResolve();
     // Cancels every transfer; their completions still arrive, with Error::Cancelled.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/http/HttpClient.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "platform/foundation/testing/TestCertificates.h"
 #include "platform/foundation/testing/ThreadWakeups.h"
 #include "platform/http/CookieJar.h"
+#include "platform/http/TransportPolicy.h"
 #include "platform/http/testing/LocalServer.h"
 
 namespace http {
@@ -240,6 +242,30 @@ TEST_F(HttpClientTest, ACookieJarKeepsWhatRepliesSetAcrossConnectionsAndRuns) {
     }
     ASSERT_TRUE(client_->perform(Request::get(server_.url("/cookie/set?v=three"))).isOk());
     EXPECT_EQ(client_->perform(Request::get(server_.url("/cookie/show")))->body, "");
+}
+
+// The jar's file holds the session: its owner's alone, whatever the umask,
+// also where an earlier run left it readable by all.
+TEST_F(HttpClientTest, TheCookieFileIsPrivateWhateverTheUmask) {
+    const mode_t before = ::umask(022);
+    const fs::path file = dir_ / "Cookies.txt";
+    for (bool leftReadable : {false, true}) {
+        SCOPED_TRACE(leftReadable ? "a file an earlier run left 0644" : "a new file");
+        fs::remove(file);
+        if (leftReadable) {
+            writeFile(file, "# Netscape HTTP Cookie File\n");
+            fs::permissions(file, fs::perms(0644));
+        }
+        HttpClient::Options options;
+        options.cookies = std::make_shared<CookieJar>(file);
+        HttpClient client(options);
+        ASSERT_TRUE(client.perform(Request::get(server_.url("/cookie/set?v=one"))).isOk());
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_NE(readFile(file).find("one"), std::string::npos);
+    }
+    ::umask(before);
 }
 
 TEST_F(HttpClientTest, PostsAJsonBodyWithItsHeaders) {
@@ -749,8 +775,7 @@ TEST(HttpClientTls, AServerWhoseCertificateDoesNotVerifyIsSentNothing) {
     const fs::path dir =
         fs::temp_directory_path() / ("http_tls_test_" + std::to_string(::getpid()));
     foundation::testing::TestCertificates certificates(dir);
-    if (!certificates.ok())
-        GTEST_SKIP() << "no openssl command to make certificates";
+    ASSERT_TRUE(certificates.ok()) << foundation::testing::TestCertificates::kMissingTool;
     const auto good = certificates.issue("good", "127.0.0.1", "IP:127.0.0.1");
     const auto otherName = certificates.issue("other", "other.example", "DNS:other.example");
     const auto foreign = certificates.selfSigned("foreign", "evil.example", "IP:127.0.0.1");
@@ -796,6 +821,164 @@ TEST(HttpClientTls, AServerWhoseCertificateDoesNotVerifyIsSentNothing) {
             EXPECT_EQ(errorOf(r), Error::Tls) << (r.isOk() ? r->body : r.status().message());
             EXPECT_EQ(heard.load(), 0);
         }
+    }
+    fs::remove_all(dir);
+}
+
+// Where an address goes is read from its host, the way curl reads it.
+TEST(TransportPolicy, LoopbackIsReadFromTheAddressHost) {
+    const struct {
+        const char* url;
+        const char* scheme;
+        const char* host;
+        bool loopback;
+    } cases[] = {
+        {"http://127.0.0.1:9060/x", "http", "127.0.0.1", true},
+        {"http://127.200.3.4/", "http", "127.200.3.4", true},
+        {"HTTP://LocalHost:80/", "http", "localhost", true},
+        {"http://[::1]:9060/", "http", "[::1]", true},
+        {"http://2130706433/", "http", "127.0.0.1", true},  // 127.0.0.1 written as a number
+        {"http://128.0.0.1/", "http", "128.0.0.1", false},
+        {"http://10.0.0.5:9060/", "http", "10.0.0.5", false},
+        {"http://localhost.example/", "http", "localhost.example", false},
+        {"http://127.0.0.1.example/", "http", "127.0.0.1.example", false},
+        {"http://[::2]/", "http", "[::2]", false},
+        {"https://business.example:9060/", "https", "business.example", false},
+        {"business.example:9060/", "http", "business.example", false},  // curl's guess
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto target = urlTarget(c.url);
+        ASSERT_TRUE(target.has_value());
+        EXPECT_EQ(target->scheme, c.scheme);
+        EXPECT_EQ(target->host, c.host);
+        EXPECT_EQ(isLoopbackHost(target->host), c.loopback);
+        const bool refused = !checkTransport(c.url, false).isOk();
+        EXPECT_EQ(refused, !c.loopback && target->scheme == "http");
+        EXPECT_TRUE(checkTransport(c.url, true).isOk());
+    }
+}
+
+// A password goes over plain http only to this machine, or anywhere when the
+// deployment says so; never from https down to http by a redirect. The relay
+// below plays a machine on the network (its name is not loopback; the test
+// resolves it to 127.0.0.1) and logs everything it hears: it must hear none
+// of what is refused.
+TEST(HttpClientTransport, NoCredentialGoesOverPlainHttpToAnotherMachine) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("http_transport_test_" + std::to_string(::getpid()));
+    foundation::testing::TestCertificates certificates(dir);
+    ASSERT_TRUE(certificates.ok()) << foundation::testing::TestCertificates::kMissingTool;
+    const auto good = certificates.issue("good", "127.0.0.1", "IP:127.0.0.1");
+    ASSERT_TRUE(good);
+
+    testing::LocalServer relay;
+    ASSERT_TRUE(relay.isValid());
+    std::mutex heardMutex;
+    std::vector<std::string> heard;
+    // Everything that reaches it, before it answers: the request line and
+    // header fields of any path, and the body of the sign-in.
+    auto hear = [&](std::string line) {
+        std::lock_guard lock(heardMutex);
+        heard.push_back(std::move(line));
+    };
+    relay.server().set_pre_routing_handler(
+        [&](const httplib::Request& request, httplib::Response&) {
+            std::string line = request.method + " " + request.target;
+            for (const auto& [name, value] : request.headers)
+                line += "\n" + name + ": " + value;
+            hear(line);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    relay.server().Post("/login", [&](const httplib::Request& request, httplib::Response& res) {
+        hear(request.body);
+        res.set_header("Set-Cookie", "JSESSIONID=abc; Path=/");
+        res.set_content("welcome", "text/plain");
+    });
+    relay.start();
+    const std::string port = std::to_string(relay.port());
+    const std::string remoteHost = "business.example";
+    const std::string remote = "http://" + remoteHost + ":" + port;
+
+    // An https server whose certificate verifies, sending every request on
+    // to the plain relay.
+    testing::LocalServer secure(good->cert, good->key);
+    ASSERT_TRUE(secure.isValid());
+    secure.server().Post("/login", [&](const httplib::Request& request, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", request.has_param("remote") ? remote + "/login"
+                                                               : relay.url("/login"));
+    });
+    secure.start();
+    // A plain server on this machine that sends the request on to the relay
+    // by its remote name.
+    testing::LocalServer local;
+    ASSERT_TRUE(local.isValid());
+    local.server().Post("/login", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", remote + "/login");
+    });
+    local.start();
+
+    struct Case {
+        const char* what;
+        std::string url;
+        bool allowPlainHttp;
+        bool sent;  // the relay hears the password
+    } cases[] = {
+        {"plain http to another machine", remote + "/login", false, false},
+        {"plain http to another machine, allowed", remote + "/login", true, true},
+        {"plain http to this machine", relay.url("/login"), false, true},
+        {"plain http to localhost", "http://localhost:" + port + "/login", false, true},
+        {"https redirected to http on this machine", secure.url("/login"), false, false},
+        {"https redirected to http, plain http allowed", secure.url("/login"), true, false},
+        {"https redirected to http on another machine", secure.url("/login?remote=1"), true,
+         false},
+        {"http here redirected to another machine", local.url("/login"), false, false},
+        {"http here redirected to another machine, allowed", local.url("/login"), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard lock(heardMutex);
+            heard.clear();
+        }
+        HttpClient::Options options;
+        options.caFile = certificates.caFile();
+        options.allowPlainHttp = c.allowPlainHttp;
+        options.resolve = {remoteHost + ":" + port + ":127.0.0.1"};
+        options.cookies = std::make_shared<CookieJar>();
+        HttpClient client(options);
+        auto r = client.perform(Request::post(c.url, Body::bytes("password=123456"),
+                                              "application/x-www-form-urlencoded"));
+        std::lock_guard lock(heardMutex);
+        if (c.sent) {
+            ASSERT_TRUE(r.isOk()) << r.status().message();
+            EXPECT_EQ(r->body, "welcome");
+            ASSERT_EQ(heard.size(), 2u);
+            EXPECT_EQ(heard[1], "password=123456");
+        } else {
+            EXPECT_EQ(errorOf(r), Error::Insecure) << (r.isOk() ? r->body : r.status().message());
+            EXPECT_TRUE(heard.empty()) << heard.front();
+        }
+    }
+    // The process's setting stands for clients that name none.
+    {
+        std::lock_guard lock(heardMutex);
+        heard.clear();
+    }
+    for (bool allowed : {false, true}) {
+        HttpClient::setPlainHttpAllowed(allowed);
+        HttpClient::Options options;
+        options.resolve = {remoteHost + ":" + port + ":127.0.0.1"};
+        HttpClient client(options);
+        auto r = client.perform(Request::post(remote + "/login", Body::bytes("password=123456")));
+        EXPECT_EQ(r.isOk(), allowed) << (r.isOk() ? r->body : r.status().message());
+    }
+    HttpClient::setPlainHttpAllowed(false);
+    {
+        std::lock_guard lock(heardMutex);
+        EXPECT_EQ(heard.size(), 2u);
     }
     fs::remove_all(dir);
 }

@@ -32,6 +32,8 @@ const char* errorName(Error error) {
             return "TLS error";
         case Error::BadResponse:
             return "bad response";
+        case Error::Insecure:
+            return "refused unencrypted address";
     }
     return "unknown error";
 }

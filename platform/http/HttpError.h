@@ -19,6 +19,8 @@ enum class Error : int {
     TooManyRedirects = 8,  // more redirects than the request allows
     Tls = 9,               // handshake failed or the certificate was not trusted
     BadResponse = 10,      // a reply that cannot be used (e.g. the wrong range)
+    Insecure = 11,         // plain http to another machine, or a redirect from https to
+                           // http (TransportPolicy.h): nothing was sent there
 };
 
 foundation::Status makeError(Error error, std::string message);

@@ -16,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/http/HttpClient.h"
+
 namespace integration {
 
 namespace fs = std::filesystem;
@@ -291,6 +293,13 @@ void StackEnvironment::SetUp() {
                                 << started.status().message();
     stack_ = std::move(*started);
     current = this;
+    // The devserver answers https with a certificate of the stack's CA, as
+    // the app trusts it (its stack.env's CA_CERT): the test's own clients
+    // trust it the same way, the app's HTTP clients through their default
+    // CA and cpp-httplib's through OpenSSL's default file.
+    const std::string& ca = stack_->info().caCert;
+    http::HttpClient::setDefaultCaFile(ca);
+    ::setenv("SSL_CERT_FILE", ca.c_str(), 1);
 }
 
 void StackEnvironment::TearDown() {

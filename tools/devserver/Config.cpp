@@ -40,6 +40,7 @@ bool isLoopbackHost(std::string_view host) {
 std::string usage() {
     return "usage: devserver --state DIR --seed DIR [--host 127.0.0.1] [--port N]\n"
            "                 [--prosody-admin URL --admin-secret S] [--xmpp-domain D]\n"
+           "                 [--tls-cert PEM --tls-key PEM]\n"
            "                 [--max-lifetime SECONDS] [--parent-pid PID]\n"
            "                 [--app-key KEY]... [--im-password-key KEY]\n"
            "                 [--token-lifetime SECONDS] [--max-upload-bytes N]\n"
@@ -59,7 +60,7 @@ Result<Config> parseArguments(const std::vector<std::string>& args) {
         static constexpr std::string_view kValued[] = {
             "--host", "--port", "--state", "--seed", "--prosody-admin", "--admin-secret",
             "--xmpp-domain", "--max-lifetime", "--parent-pid", "--app-key", "--im-password-key",
-            "--token-lifetime", "--max-upload-bytes"};
+            "--token-lifetime", "--max-upload-bytes", "--tls-cert", "--tls-key"};
         if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued))
             return Status::error("unknown option " + name + "\n" + usage());
         if (i + 1 >= args.size())
@@ -82,6 +83,10 @@ Result<Config> parseArguments(const std::vector<std::string>& args) {
             config.adminSecret = value;
         } else if (name == "--xmpp-domain") {
             config.xmppDomain = value;
+        } else if (name == "--tls-cert") {
+            config.tlsCertificate = value;
+        } else if (name == "--tls-key") {
+            config.tlsKey = value;
         } else if (name == "--max-lifetime") {
             auto seconds = parseInt<long>(value, 1, std::numeric_limits<int>::max());
             if (!seconds)
@@ -118,6 +123,8 @@ Result<Config> parseArguments(const std::vector<std::string>& args) {
         return Status::error("refusing to bind " + config.host +
                              ": the devserver listens on loopback only");
     }
+    if (config.tlsCertificate.empty() != config.tlsKey.empty())
+        return Status::error("--tls-cert and --tls-key go together\n" + usage());
     if (!config.prosodyAdmin.empty() && config.adminSecret.empty()) {
         return Status::error("--prosody-admin needs --admin-secret");
     }

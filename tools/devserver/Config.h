@@ -29,6 +29,11 @@ struct Config {
     std::string adminSecret;
     std::string xmppDomain = "kovara.local";
 
+    // The server's certificate and key (PEM): it answers https with them, as
+    // the operator's servers do; without them, plain http (in-process tests).
+    std::filesystem::path tlsCertificate;
+    std::filesystem::path tlsKey;
+
     std::optional<std::chrono::seconds> maxLifetime;
     std::optional<int> parentPid;
 

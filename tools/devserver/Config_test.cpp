@@ -33,6 +33,10 @@ TEST(ConfigTest, ReadsEveryOption) {
                                                "60",
                                                "--max-upload-bytes",
                                                "1000",
+                                               "--tls-cert",
+                                               "/tmp/c.pem",
+                                               "--tls-key",
+                                               "/tmp/k.pem",
                                                "--long-texts"}));
     ASSERT_TRUE(config.isOk()) << config.status().message();
     EXPECT_EQ(config->port, 9060);
@@ -45,6 +49,8 @@ TEST(ConfigTest, ReadsEveryOption) {
     EXPECT_EQ(config->tokenLifetime, std::chrono::seconds(60));
     EXPECT_EQ(config->maxUploadBytes, 1000u);
     EXPECT_TRUE(config->longTexts);
+    EXPECT_EQ(config->tlsCertificate, "/tmp/c.pem");
+    EXPECT_EQ(config->tlsKey, "/tmp/k.pem");
     EXPECT_FALSE(parseArguments(withRequired({}))->longTexts);
 }
 
@@ -61,6 +67,8 @@ TEST(ConfigTest, RefusesBadCommandLines) {
         {withRequired({"--port", "12ab"}), "--port"},
         {withRequired({"--max-lifetime", "0"}), "--max-lifetime"},
         {withRequired({"--prosody-admin", "http://127.0.0.1:1"}), "--admin-secret"},
+        {withRequired({"--tls-cert", "/tmp/c.pem"}), "--tls-key go together"},
+        {withRequired({"--tls-key", "/tmp/k.pem"}), "--tls-key go together"},
         {withRequired({"--frobnicate", "1"}), "unknown option"},
         {withRequired({"--port"}), "missing value"},
         {withRequired({"--bogus"}), "unknown option --bogus"},  // last, with no value after it

@@ -100,11 +100,23 @@ std::string queryOf(const std::string& target) {
 
 }  // namespace
 
+namespace {
+
+// https with the configured certificate, else plain http.
+std::unique_ptr<httplib::Server> makeServer(const Config& config) {
+    if (config.tlsCertificate.empty())
+        return std::make_unique<httplib::Server>();
+    return std::make_unique<httplib::SSLServer>(config.tlsCertificate.c_str(),
+                                                config.tlsKey.c_str());
+}
+
+}  // namespace
+
 DevServer::DevServer(Config config)
     : context_(std::make_unique<ServerContext>(std::move(config))),
       rpc_(std::make_unique<RpcTable>()),
       rest_(std::make_unique<RestTable>()),
-      http_(std::make_unique<httplib::Server>()) {
+      http_(makeServer(context_->config)) {
     addAccountMethods(*rpc_, *context_);
     addMessageMethods(*rpc_, *context_);
     addRoomMethods(*rpc_, *context_);
@@ -219,6 +231,11 @@ Status DevServer::reset() {
 }
 
 Status DevServer::start() {
+    if (!http_->is_valid()) {
+        return Status::error("cannot serve https with " +
+                             context_->config.tlsCertificate.string() + " and " +
+                             context_->config.tlsKey.string());
+    }
     if (auto loaded = loadState(); !loaded)
         return loaded;
     installRoutes();
@@ -234,7 +251,8 @@ Status DevServer::start() {
         return Status::error("cannot listen on " + host + ":" + std::to_string(config.port));
     }
     std::string hostPart = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    context_->baseUrl = "http://" + hostPart + ":" + std::to_string(port_) + "/";
+    const char* scheme = config.tlsCertificate.empty() ? "http://" : "https://";
+    context_->baseUrl = scheme + hostPart + ":" + std::to_string(port_) + "/";
 
     listener_ = std::thread([this] {
         http_->listen_after_bind();

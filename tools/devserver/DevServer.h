@@ -39,7 +39,7 @@ class DevServer {
     void wait();
 
     int port() const { return port_; }
-    // "http://127.0.0.1:<port>/"
+    // "https://127.0.0.1:<port>/" ("http://" without a certificate)
     std::string baseUrl() const;
 
     // Back to the seed: accounts, no tokens, no files, no test hooks.

@@ -38,7 +38,7 @@ struct ServerContext {
           prosody(config.prosodyAdmin, config.adminSecret) {}
 
     Config config;
-    // "http://127.0.0.1:<port>/": the base address clients are told about
+    // "https://127.0.0.1:<port>/": the base address clients are told about
     // (file and archive addresses). Set once the port is bound.
     std::string baseUrl;
     AccountRegistry accounts;

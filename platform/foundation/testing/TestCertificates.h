@@ -18,6 +18,12 @@ struct TestCertificate {
 
 class TestCertificates {
   public:
+    // What a test says when ok() is false: it fails, never skips, for want of
+    // its tool.
+    static constexpr const char* kMissingTool =
+        "the openssl command could not make the test's certificates (scripts/bootstrap "
+        "installs it)";
+
     // Makes the CA in `folder`; ok() says whether the openssl command could.
     explicit TestCertificates(std::filesystem::path folder) : folder_(std::move(folder)) {
         std::filesystem::create_directories(folder_);

@@ -280,8 +280,7 @@ std::future<bool> offerTlsAside(FakeServer& server, const TestCertificate& certi
 // The alert that no TLS was offered goes by itself once a session signs in.
 TEST(HostileServerTest, TheNoEncryptionAlertGoesOnceASessionSignsIn) {
     Certificates certificates;
-    if (!certificates.ok())
-        GTEST_SKIP() << "no openssl command to make certificates";
+    ASSERT_TRUE(certificates.ok()) << TestCertificates::kMissingTool;
     FakeServer server;
     Victim app(server);
     verifyAgainst(app, certificates);
@@ -305,8 +304,7 @@ TEST(HostileServerTest, TheNoEncryptionAlertGoesOnceASessionSignsIn) {
 // in, and the alert goes.
 TEST(HostileServerTest, AServerWhoseCertificateDoesNotVerifyGetsNoCredentialAndTheUserIsTold) {
     Certificates certificates;
-    if (!certificates.ok())
-        GTEST_SKIP() << "no openssl command to make certificates";
+    ASSERT_TRUE(certificates.ok()) << TestCertificates::kMissingTool;
     const struct {
         const char* what;
         const TestCertificate& certificate;

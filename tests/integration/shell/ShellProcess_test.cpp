@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <netinet/in.h>
@@ -731,6 +732,71 @@ TEST(ShellProcess, TermAmidABurstOfThousandsEndsInOrder) {
     for (const auto& [id, count] : contents.rows)
         EXPECT_EQ(count, 1) << id;
     EXPECT_EQ(contents.integrity, "ok");
+}
+
+// Every file a signed-in app leaves in its documents folder is its user's
+// alone, also when it was started under the usual umask 022: another local
+// user (nobody, when the test runs as root) reads none of them, the session
+// cookie included.
+TEST(ShellProcess, EveryFileTheAppWritesIsItsUsersAlone) {
+    namespace fs = std::filesystem;
+    const std::string stackEnv = stack().stateDir + "/stack.env";
+    foundation::testing::TemporaryDirectory documents;
+    // The user's data folder is readable by others; the app's own is not.
+    fs::permissions(documents.path(), fs::perms(0755));
+    const fs::path folder = documents / "app";
+    const mode_t umaskBefore = ::umask(022);
+    const Started app =
+        start({SIGNED_IN_VESKO, "--headless", "--stack", stackEnv, "--documents", folder.string()},
+              {}, {"KOVARA_TEST_USER=13800000002", "KOVARA_TEST_PASSWORD=123456"});
+    ::umask(umaskBefore);
+    ASSERT_GT(app.pid, 0);
+    std::string said;
+    std::thread errors([&said, fd = app.err] { said = readToEnd(fd); });
+    if (!waitForLine(app.out, "online", 120s)) {
+        stopProcess(app.pid);
+        errors.join();
+        FAIL() << "the app did not come online: " << said;
+    }
+    ::kill(app.pid, SIGTERM);
+    const int status = waitForExit(app.pid, 120s);
+    ::close(app.out);
+    if (status == -1)
+        stopProcess(app.pid);
+    errors.join();
+    ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const fs::path cookies = folder / "Documents" / "Vesko-UserInfo" / "Cookies.txt";
+    ASSERT_TRUE(fs::exists(cookies)) << "the sign-in kept no session";
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_symlink() || ::lstat(entry.path().c_str(), &st) != 0)
+            continue;
+        EXPECT_EQ(st.st_mode & 077, 0u) << entry.path() << " is readable by others";
+        if (S_ISREG(st.st_mode))
+            files.push_back(entry.path());
+    }
+    EXPECT_GT(files.size(), 3u);
+
+    if (::geteuid() != 0)
+        return;  // only root can play another user; the modes above say the same
+    const pid_t other = ::fork();
+    if (other == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(255);
+        int opened = 0;
+        for (const auto& file : files)
+            if (std::ifstream(file).good())
+                ++opened;
+        ::_exit(std::min(opened, 254));
+    }
+    int otherStatus = 0;
+    ::waitpid(other, &otherStatus, 0);
+    ASSERT_TRUE(WIFEXITED(otherStatus));
+    EXPECT_EQ(WEXITSTATUS(otherStatus), 0) << "files another user could read";
 }
 
 }  // namespace
