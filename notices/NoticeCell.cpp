@@ -9,7 +9,6 @@
 #include "platform/foundation/WebAddress.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasurer.h"
 #include "ui/controls/WebImageLoader.h"
 
@@ -91,16 +90,10 @@ bool NoticeCell::hasPictures(const Json& notice) {
     return !foundation::jsonMemberArray(notice, "announce_images").empty();
 }
 
-double NoticeCell::textWidth(double rowWidth) {
-    return std::max(0.0, rowWidth - 2 * kAreaInset - 2 * kPictureMargin);
-}
-
 double NoticeCell::markupHeight(MySingleton& app, const std::string& text) {
     if (text.empty())
         return 20;
-    // The list is as wide as the screen.
-    const double width = textWidth(ui::Screen::main().bounds().width());
-    const double h = ui::TextMeasurer::current().size(marked(app, text), width).height;
+    const double h = ui::TextMeasurer::current().size(marked(app, text), kMarkupWidth).height;
     return std::max(20.0, std::ceil(h));
 }
 
@@ -143,8 +136,8 @@ void NoticeCell::getNoticeTextHeight(const std::string& text, ui::View& target) 
             break;
         old->removeFromSuperview();
     }
-    auto label = std::make_shared<ui::AttributedLabel>(ui::Rect{
-        kMarkupX, 0, textWidth(ui::Screen::main().bounds().width()), markupHeight(*app_, text)});
+    auto label = std::make_shared<ui::AttributedLabel>(
+        ui::Rect{kMarkupX, 0, kMarkupWidth, markupHeight(*app_, text)});
     label->setTag(kMarkupLabelTag);
     label->setBackgroundColor(Color::clear());
     label->setNumberOfLines(0);
@@ -209,30 +202,20 @@ void NoticeCell::layoutSubviews() {
     const double top = pictures ? kPictureDateHeight : kDateHeight;
     dateLabel_->setFrame(pictures ? ui::Rect{15, 2, b.width() - 30, kPictureDateHeight - 3}
                                   : ui::Rect{15, 4, b.width() - 30, kDateHeight - 6});
-    noticeView_->setFrame({kAreaInset, top, b.width() - 2 * kAreaInset,
-                           std::max(0.0, b.height() - top - (pictures ? 0 : 5))});
+    noticeView_->setFrame({10, top, b.width() - 20, std::max(0.0, b.height() - top - (pictures ? 0 : 5))});
     const ui::Rect n = noticeView_->bounds();
     bgImageView_->setFrame(n);
-    for (ui::View* kind : {duoTextView_.get(), duoPictureTextView_.get()})
+    for (ui::View* kind : {danTextView_.get(), duoTextView_.get(), duoPictureTextView_.get()})
         kind->setFrame(n);
-    // The text-only area reaches left of the announcement's, so that its
-    // markup label, at kMarkupX in it, starts at the margin as the text of
-    // a row with pictures does (nothing stands in the space before it).
-    danTextView_->setFrame({kPictureMargin - kMarkupX, 0, n.width() + kMarkupX - kPictureMargin,
-                            n.height()});
-    danTextLabel_->setFrame({kMarkupX, 0, textWidth(b.width()), 0});
+    danTextLabel_->setFrame({kMarkupX, 0, kMarkupWidth, 0});
     if (!pictures)
         return;
-    // With pictures: the text from the top, across the area less its
-    // margins, as high as the row's height measured it (at the chat's
-    // narrower text width, so it fits); the band of pictures below it to
-    // the bottom.
+    // With pictures: the text from the top, as wide as it was measured
+    // (the chat text width, or less in a narrow row) and as high, with
+    // half the margin round it; the band of pictures below it to the bottom.
+    const double textWidth = std::max(0.0, std::min(app_->imTextMaxWidth(), n.width() - 2 * kPictureMargin));
     const double textBand = std::min(pictureTextHeight_, std::max(0.0, n.height() - kPictureBand));
-    const double width = textWidth(b.width());
-    // As high as the text at this width, so it starts at the top of its band.
-    const double textHeight = std::min(std::max(0.0, textBand - 10),
-                                       std::ceil(duoTextLabel_->sizeThatFits({width, 1e6}).height));
-    duoTextLabel_->setFrame({kPictureMargin, kPictureMargin, width, textHeight});
+    duoTextLabel_->setFrame({kPictureMargin, kPictureMargin, textWidth, std::max(0.0, textBand - 10)});
     const double bandTop = std::max(0.0, n.height() - kPictureBand);
     // One picture: a square at the band's left.
     duoImageView_->setFrame({kPictureMargin, bandTop + kPictureMargin, kPicture, kPicture});

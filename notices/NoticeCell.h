@@ -24,11 +24,8 @@ class NoticeCell : public ui::TableViewCell {
     static constexpr const char* kIdentifier = "NoticeCell";
     static constexpr int kMarkupLabelTag = 8879;
     static constexpr double kDateHeight = 25;
-    // The markup label's place in the text-only area, which is placed so
-    // that the label's text starts where a row with pictures starts its own.
     static constexpr double kMarkupX = 50;
-    // The area of the announcement within the row, and its text's margin.
-    static constexpr double kAreaInset = 10;
+    static constexpr double kMarkupWidth = 240;
     // A row with pictures: the date's band, then the measured text, then the
     // band of pictures, each a square of kPicture with kPictureMargin round it.
     static constexpr double kPictureDateHeight = 22;
@@ -65,9 +62,6 @@ class NoticeCell : public ui::TableViewCell {
     static double pictureTextHeight(MySingleton& app, const std::string& text);
     // The markup label's height for a text.
     static double markupHeight(MySingleton& app, const std::string& text);
-    // How wide the text of either kind runs in a row of `rowWidth`: across
-    // the announcement's area, less the margin each side.
-    static double textWidth(double rowWidth);
 
     ui::Label* dateLabel() const { return dateLabel_.get(); }
     ui::View* noticeView() const { return noticeView_.get(); }
