@@ -226,7 +226,7 @@ TEST_F(MinePageTest, SmsShareOpensTheComposer) {
     const auto shown = composer->open();
     ASSERT_TRUE(shown.has_value());
     EXPECT_TRUE(shown->recipients.empty());
-    EXPECT_TRUE(shown->body.starts_with("下载地址：http://"));
+    EXPECT_TRUE(shown->body.starts_with("下载地址：https://"));
     EXPECT_NE(shown->body.find(":9090/install/AppStoreFrontier/index20.html "), std::string::npos);
     EXPECT_TRUE(shown->body.ends_with("有Kerul，No疑问！"));
     EXPECT_TRUE(composer->finish(MessageComposeResult::Cancelled));
@@ -379,7 +379,7 @@ TEST_F(MineBarTest, AnInvitationByTextGoesToThePickedNumbers) {
     const auto shown = composer->open();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->recipients, (std::vector<std::string>{"13900000003", "13900000001"}));
-    EXPECT_TRUE(shown->body.starts_with("这个用起来很不错，让工作轻松了，一起来用一下。客户端下载地址：http://"));
+    EXPECT_TRUE(shown->body.starts_with("这个用起来很不错，让工作轻松了，一起来用一下。客户端下载地址：https://"));
     EXPECT_TRUE(screen->selectUserInfo().empty());
 
     env.app().setMessageComposer(std::make_shared<RecordingMessageComposer>(kMessageComposerNoService));
@@ -466,7 +466,7 @@ TEST_F(MineBarTest, AnInvitationByMailAddressesTheFirstAndBlindCopiesTheRest) {
     EXPECT_EQ(shown->recipients, std::vector<std::string>{"a@x.test"});
     EXPECT_EQ(shown->bccRecipients, (std::vector<std::string>{"c@x.test", "d@x.test"}));
     EXPECT_TRUE(shown->body.starts_with("我刚下载了Kerul。\n\nKerul可以快速的找到同事"));
-    EXPECT_NE(shown->body.find("\n\n下载地址是：http://"), std::string::npos);
+    EXPECT_NE(shown->body.find("\n\n下载地址是：https://"), std::string::npos);
     EXPECT_TRUE(mail->finish(MailComposeResult::Failed));
     ui.advance(1);
     ASSERT_NE(lastAlert(), nullptr);

@@ -2,9 +2,14 @@
 // app's font and compared with the reference pictures in testdata/snapshots
 // (UPDATE_SNAPSHOTS=1 rewrites them): the code step's one-key footer, the
 // composer stand-in ready to send through the gateway, and the knowledge page
-// as the web view stand-in shows it; and the older account page.
+// as the web view stand-in shows it; and the older account page with the
+// app's string table.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "account/PersonalViewController.h"
 #include "account/TDInfoViewController.h"
@@ -12,7 +17,9 @@
 #include "account/VerifyCodeViewController.h"
 #include "account/testing/AccountSnapshotTest.h"
 #include "app/services/GatewayMessageComposer.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableViewCell.h"
 
 namespace account {
 namespace {
@@ -61,9 +68,25 @@ TEST_F(OneKeySnapshots, TheKnowledgePage) {
     EXPECT_TRUE(matches("knowledge_page"));
 }
 
+// As the window shows it, with the app's own string table: every row in
+// Chinese, none showing its key.
 TEST_F(OneKeySnapshots, TheAccountPage) {
-    show(std::make_shared<PersonalViewController>());
-    EXPECT_TRUE(matches("account_page"));
+    auto& strings = foundation::LocalizedStrings::shared();
+    ASSERT_TRUE(strings
+                    .loadTable("zh", std::filesystem::path(APP_SOURCE_DIR) / "shell" / "resources" /
+                                         "strings" / "zh.json")
+                    .isOk());
+    auto screen = std::make_shared<PersonalViewController>();
+    show(screen);
+    std::vector<std::string> titles;
+    for (int row = 0; row < screen->moreTableView()->numberOfRows(0); ++row)
+        titles.push_back(
+            screen->cellForRow(*screen->moreTableView(), {0, row})->textLabel()->text());
+    const bool matched = matches("account_page");
+    (void)strings.loadTableFromJson("zh", "{}");
+    EXPECT_EQ(titles, (std::vector<std::string>{"账号信息", "更改昵称", "修改密码", "我的二维码",
+                                                "完善资料"}));
+    EXPECT_TRUE(matched);
 }
 
 }  // namespace

@@ -317,6 +317,7 @@ TEST_F(SignInScreenTest, ASignInThatSentNothingForWantOfASafeServerSaysWhy) {
         ASSERT_NE(lastAlert(), nullptr);
         EXPECT_EQ(lastAlert()->message(), c.message);
         EXPECT_TRUE(server->tokenMobiles.empty());
+        lastAlert()->dismissWithClickedButtonIndex(0, false);
     }
 }
 
