@@ -4,6 +4,8 @@
 // restarts. A bare client plays the other clients of the system.
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <signal.h>
 #include <unistd.h>
 
@@ -161,8 +163,16 @@ TEST(MessagingEngineTest, VerifiesTheServerAgainstTheConfiguredCertificateAuthor
         otherCa + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     doubtful.rig().services().settings.caFile = otherCa;
+    // The program's own clients trust the stack's CA as the machine's store
+    // (SSL_CERT_FILE); a phone's store does not know it.
+    const std::string machineStore = std::getenv("SSL_CERT_FILE") ? std::getenv("SSL_CERT_FILE") : "";
+    ::unsetenv("SSL_CERT_FILE");
     doubtful.engine().xmppInit();
-    ASSERT_TRUE(waitUntil([&] { return !doubtful.rig().posted("ListXMPPStatus").empty(); }));
+    const bool told =
+        waitUntil([&] { return !doubtful.rig().posted("ListXMPPStatus").empty(); });
+    if (!machineStore.empty())
+        ::setenv("SSL_CERT_FILE", machineStore.c_str(), 1);
+    ASSERT_TRUE(told);
     EXPECT_EQ(doubtful.rig().posted("ListXMPPStatus").front().object, "0");
     EXPECT_EQ(doubtful.engine().isXmppStatus(), kXmppStatusDisconnected);
     EXPECT_TRUE(waitUntil([&] { return doubtful.rig().services().alerts().size() == 1; }));
