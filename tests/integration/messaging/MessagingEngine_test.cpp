@@ -33,6 +33,7 @@
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/ProsodyRestart.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/SystemTrustStore.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
 
@@ -163,15 +164,12 @@ TEST(MessagingEngineTest, VerifiesTheServerAgainstTheConfiguredCertificateAuthor
         otherCa + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     doubtful.rig().services().settings.caFile = otherCa;
-    // The program's own clients trust the stack's CA as the machine's store
-    // (SSL_CERT_FILE); a phone's store does not know it.
-    const std::string machineStore = std::getenv("SSL_CERT_FILE") ? std::getenv("SSL_CERT_FILE") : "";
-    ::unsetenv("SSL_CERT_FILE");
-    doubtful.engine().xmppInit();
-    const bool told =
-        waitUntil([&] { return !doubtful.rig().posted("ListXMPPStatus").empty(); });
-    if (!machineStore.empty())
-        ::setenv("SSL_CERT_FILE", machineStore.c_str(), 1);
+    bool told = false;
+    {
+        SystemTrustStoreOnly systemStore;
+        doubtful.engine().xmppInit();
+        told = waitUntil([&] { return !doubtful.rig().posted("ListXMPPStatus").empty(); });
+    }
     ASSERT_TRUE(told);
     EXPECT_EQ(doubtful.rig().posted("ListXMPPStatus").front().object, "0");
     EXPECT_EQ(doubtful.engine().isXmppStatus(), kXmppStatusDisconnected);

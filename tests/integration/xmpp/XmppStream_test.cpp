@@ -16,6 +16,7 @@
 #include "platform/xmpp/Stream.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/StackFixture.h"
+#include "tests/integration/SystemTrustStore.h"
 #include "tests/integration/TestUsers.h"
 
 namespace integration {
@@ -250,6 +251,7 @@ TEST_F(XmppStreamTest, VerifiesTheServerCertificateAgainstTheNamedCa) {
     }
     {
         // The stack's certificate is self-signed: the system's store refuses it.
+        SystemTrustStoreOnly systemStore;
         Terminal t;
         auto c = t.config(user, password(user));
         c.caFile.clear();
