@@ -56,6 +56,16 @@ void initStrophe() {
     std::call_once(once, [] { xmpp_initialize(); });
 }
 
+// libstrophe's SHA-1 hashes in one buffer shared by the whole process, so
+// two streams signing in at the same moment (SCRAM) spoil each other's
+// proof and the server refuses both. Until it is signed in, a stream turns
+// libstrophe's loop only while holding this; afterwards nothing of
+// libstrophe's hashes runs and the streams go their own ways.
+std::mutex& signInTurn() {
+    static std::mutex turn;
+    return turn;
+}
+
 }  // namespace
 
 void Stream::Core::run() {
@@ -113,7 +123,7 @@ void Stream::Core::pump() {
             pollfd p{sock, POLLIN, 0};
             readable = ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
         }
-        xmpp_run_once(ctx, 0);
+        runStrophe(0);
         closeIfRefused();
         quiet = readable ? 0 : quiet + 1;
         if (inboxPending()) {
@@ -123,6 +133,15 @@ void Stream::Core::pump() {
         if (!conn)
             break;
     }
+}
+
+void Stream::Core::runStrophe(unsigned long timeoutMs) {
+    if (everConnected) {
+        xmpp_run_once(ctx, timeoutMs);
+        return;
+    }
+    std::lock_guard turn(signInTurn());
+    xmpp_run_once(ctx, timeoutMs);
 }
 
 void Stream::Core::waitForEvents() {
@@ -185,7 +204,7 @@ void Stream::Core::shutdownConnection() {
         const auto deadline = std::chrono::steady_clock::now() + kShutdownGrace;
         while (conn && !xmpp_conn_is_disconnected(conn) &&
                std::chrono::steady_clock::now() < deadline) {
-            xmpp_run_once(ctx, 10);
+            runStrophe(10);
         }
     }
     releaseConnection();

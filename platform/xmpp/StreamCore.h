@@ -197,6 +197,8 @@ struct Stream::Core : std::enable_shared_from_this<Core>, detail::ReadObserver {
     // Lets libstrophe write what is queued and read what has arrived, until
     // the socket has been quiet for a few passes.
     void pump();
+    // One turn of libstrophe's loop; sign-ins take turns across streams.
+    void runStrophe(unsigned long timeoutMs);
     void waitForEvents();
     int connectedTickMs() const;
     void releaseConnection();

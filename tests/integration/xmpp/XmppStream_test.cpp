@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -82,14 +83,20 @@ class Terminal {
 
     // Connects and waits for the outcome; the final state's status.
     Status connect(const xmpp::StreamConfig& c) {
-        std::size_t before;
-        {
-            std::lock_guard lock(mutex_);
-            before = states_.size();
-        }
+        const std::size_t before = stateCount();
         Status started = stream_.connect(c);
         if (!started)
             return started;
+        return outcome(before);
+    }
+
+    std::size_t stateCount() {
+        std::lock_guard lock(mutex_);
+        return states_.size();
+    }
+
+    // The outcome of a connection begun when `before` states were recorded.
+    Status outcome(std::size_t before) {
         std::unique_lock lock(mutex_);
         const bool settled = changed_.wait_for(lock, kWait, [&] {
             for (std::size_t i = before; i < states_.size(); ++i) {
@@ -417,6 +424,36 @@ TEST_F(XmppStreamTest, DisconnectAndDestroyAtOnce) {
         Terminal t;
         t.signIn(user, password(user));
         t.stream().disconnect();
+    }
+}
+
+TEST_F(XmppStreamTest, TerminalsSigningInAtOnceAllGetIn) {
+    // Every stream has a thread of its own: sign-ins that overlap, as when
+    // every terminal comes back after the server restarted, must not spoil
+    // each other's credentials.
+    constexpr int kTerminals = 6;
+    std::vector<std::string> users;
+    std::vector<std::unique_ptr<Terminal>> terminals;
+    for (int i = 0; i < kTerminals; ++i) {
+        users.push_back(newAccount());
+        terminals.push_back(std::make_unique<Terminal>());
+    }
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::size_t> before;
+        for (int i = 0; i < kTerminals; ++i) {
+            auto& t = *terminals[i];
+            before.push_back(t.stateCount());
+            ASSERT_TRUE(t.stream().connect(t.config(users[i], password(users[i]))).isOk());
+        }
+        for (int i = 0; i < kTerminals; ++i) {
+            const Status got = terminals[i]->outcome(before[i]);
+            EXPECT_TRUE(got.isOk()) << "round " << round << ", " << users[i] << ": "
+                                    << got.message();
+        }
+        for (auto& t : terminals) {
+            t->stream().disconnect();
+            ASSERT_TRUE(t->waitForState(StreamState::Disconnected));
+        }
     }
 }
 
