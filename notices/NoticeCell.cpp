@@ -205,8 +205,13 @@ void NoticeCell::layoutSubviews() {
     noticeView_->setFrame({10, top, b.width() - 20, std::max(0.0, b.height() - top - (pictures ? 0 : 5))});
     const ui::Rect n = noticeView_->bounds();
     bgImageView_->setFrame(n);
-    for (ui::View* kind : {danTextView_.get(), duoTextView_.get(), duoPictureTextView_.get()})
+    for (ui::View* kind : {duoTextView_.get(), duoPictureTextView_.get()})
         kind->setFrame(n);
+    // The text-only area reaches left of the announcement's by as much as its
+    // markup label stands in it, so that the text starts at the margin, as
+    // the text of a row with pictures does, and not beside empty space.
+    danTextView_->setFrame({kPictureMargin - kMarkupX, 0, n.width() + kMarkupX - kPictureMargin,
+                            n.height()});
     danTextLabel_->setFrame({kMarkupX, 0, kMarkupWidth, 0});
     if (!pictures)
         return;

@@ -129,6 +129,13 @@ TEST_F(OlderNotices, TheListShowsDatesAndMarkedTextAndHandsARowOver) {
     EXPECT_FALSE(second->DuoPictureTextView()->isHidden());
     EXPECT_TRUE(second->danTextView()->isHidden());
     EXPECT_EQ(second->imageScrollView()->subviews().size(), 2u);
+    // Both kinds start their text at the same margin of the row.
+    first->layoutIfNeeded();
+    second->layoutIfNeeded();
+    const auto left = [](NoticeCell& row, ui::View& text) {
+        return text.convertRect(text.bounds(), row.contentView()).x();
+    };
+    EXPECT_DOUBLE_EQ(left(*first, *first->markupLabel()), left(*second, *second->duoTextLabel()));
 
     // A row opens the second detail pushed, on the same notice.
     list->didSelectRow(table, {0, 1});

@@ -115,8 +115,10 @@ TDShortProCell::TDShortProCell(AvatarLoader& avatars, std::string reuseIdentifie
     serialLabel_ = makeLabel(13, ui::Color::darkGray());
     timesLabel_ = makeLabel(11, ui::Color::gray());
     timesLabel_->setTextAlignment(ui::TextAlignment::Right);
+    // The status label ends 5 points from the row's edge (or the order
+    // marker); its text starts at the label's left, so no status word runs
+    // up to the window's edge.
     statusNameLabel_ = makeLabel(13, ui::Color::red());
-    statusNameLabel_->setTextAlignment(ui::TextAlignment::Right);
     orderView_ = makeLabel(11, ui::Color::white());
     orderView_->setText(L("商"));
     orderView_->setTextAlignment(ui::TextAlignment::Center);

@@ -153,6 +153,21 @@ TEST_F(ShortProCellTest, ABusinessOrderPutsTheStatusLeftOfItsMarker) {
     EXPECT_EQ(cell.serialLabel()->frame().width(), cell.statusNameLabel()->frame().x() - 70);
 }
 
+// The label ends 5 points from the edge; the words in it start at its left
+// and so end well clear of the window's edge, the longest status included.
+TEST_F(ShortProCellTest, TheStatusWordsKeepClearOfTheRowsEdge) {
+    const Json records[] = {{{"sp_status", "0"}}, {{"sp_status", "2"}},
+                            {{"sp_status", "5"}}};
+    for (const Json& record : records) {
+        SCOPED_TRACE(record.dump());
+        cell.setCellInfo(record, kOpenShortProcesses);
+        const ui::Label& status = *cell.statusNameLabel();
+        EXPECT_EQ(status.textAlignment(), ui::TextAlignment::Left);
+        const double words = status.sizeThatFits({1e6, 1e6}).width;
+        EXPECT_LE(status.frame().x() + words, cell.bounds().width() - 15) << status.text();
+    }
+}
+
 TEST_F(ShortProCellTest, AReusedRowKeepsNothingOfItsPreviousRecord) {
     cell.setCellInfo({{"sp_status", "0"}, {"Look", "3"}}, kOpenShortProcesses);
     ASSERT_EQ(cell.statusNameLabel()->text(), "待处理");
