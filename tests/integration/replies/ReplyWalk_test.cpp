@@ -103,6 +103,16 @@ TEST(ReplyWalk, TheScreensOfTheShardStandEveryBentReply) {
     const int shard = std::atoi(shardText);
     const char* user = shardUser(shard);
     ASSERT_NE(user, nullptr) << "no shard " << shardText;
+    // A shard walked in parts ("k/n", each its own ctest entry): every part
+    // runs each scene on sound replies, and part k every n-th of the
+    // shard's bent runs from the k-th, so that no entry takes too long on a
+    // busy machine.
+    int part = 0, parts = 1;
+    if (const char* partText = std::getenv("REPLY_WALK_PART")) {
+        ASSERT_EQ(std::sscanf(partText, "%d/%d", &part, &parts), 2) << partText;
+        ASSERT_TRUE(parts >= 1 && part >= 0 && part < parts) << partText;
+    }
+    int bentRun = 0;
     ASSERT_TRUE(stack().hasDevserver()) << "the stack runs without its devserver";
 
     foundation::testing::TemporaryDirectory root;
@@ -137,6 +147,8 @@ TEST(ReplyWalk, TheScreensOfTheShardStandEveryBentReply) {
 
         for (const Bend& bend : bends()) {
             if (!runsUnder(scene, bend))
+                continue;
+            if (bentRun++ % parts != part)
                 continue;
             SCOPED_TRACE(std::string(bend.how) + " " + std::to_string(bend.seed));
             const RunTimer timer(scene, bend);

@@ -236,9 +236,11 @@ void secondsPass(foundation::VirtualClock& clock, int least, int bound,
                  const std::function<bool()>& done) {
     auto& queue = JsonRpcMethods::instance().sharedQueue();
     const auto networkRests = [&] {
-        // Animations run on this clock too: only the network is waited for.
+        // Animations run on this clock too: only the network is waited for,
+        // as long as a reply takes from the sanitizer build's devserver on a
+        // machine five times as busy; the clock must not run past it.
         foundation::RunLoop::main().runUntil([&] { return queue.transferCount() == 0; },
-                                             std::chrono::seconds(10));
+                                             std::chrono::seconds(60));
         foundation::RunLoop::main().runUntilIdle();
     };
     for (int second = 0; second < bound; ++second) {

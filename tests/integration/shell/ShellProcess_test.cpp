@@ -45,6 +45,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long a signed-in start of the sanitizer build may take to come
+// online, with room for a machine five times as busy and more.
+constexpr auto kOnlineBound = 300s;
+
 // Whether the process `pid` holds the documents folder `folder` (its flock,
 // as /proc/locks lists it): the app has claimed it, early in its launch.
 bool holdsFolder(pid_t pid, const std::filesystem::path& folder) {
@@ -181,7 +185,7 @@ TEST(ShellProcess, TermAndIntEndTheRunningApp) {
                                   {"KOVARA_TEST_USER=13800000003", "KOVARA_TEST_PASSWORD=123456"});
         ASSERT_GT(app.pid, 0);
         const pid_t pid = app.pid;
-        if (!waitForLine(app.out, "online", 120s)) {
+        if (!waitForLine(app.out, "online", kOnlineBound)) {
             stopProcess(pid);
             ::close(app.out);
             FAIL() << "the app did not come online: " << readFile(documents / "app.err");
@@ -316,7 +320,7 @@ TEST(ShellProcess, TheLeakChecksSymbolizerRunsFromLaunch) {
                               {"KOVARA_TEST_USER=13800000003", "KOVARA_TEST_PASSWORD=123456"});
     ASSERT_GT(app.pid, 0);
     // Its main loop runs (the signed-in app says "online" just before it).
-    if (!waitForLine(app.out, "online", 120s)) {
+    if (!waitForLine(app.out, "online", kOnlineBound)) {
         stopProcess(app.pid);
         ::close(app.out);
         FAIL() << "the app did not come online: " << readFile(documents / "app.err");
@@ -350,7 +354,7 @@ TEST(ShellProcess, ASecondStartOnAHeldFolderOrAFileIsRefused) {
                                 {"KOVARA_TEST_USER=13800000003", "KOVARA_TEST_PASSWORD=123456"});
     ASSERT_GT(first.pid, 0);
     // Running its main loop (it says "online" just before), its folder held.
-    if (!waitForLine(first.out, "online", 120s)) {
+    if (!waitForLine(first.out, "online", kOnlineBound)) {
         stopProcess(first.pid);
         FAIL() << "the first app did not come online: " << readFile(root / "first.err");
     }
@@ -494,7 +498,7 @@ TEST(ShellProcess, TermAtRandomMomentsNeverAborts) {
         ASSERT_GT(app.pid, 0);
         std::string said;
         std::thread errors([&said, fd = app.err] { said = readToEnd(fd); });
-        if (!waitForLine(app.out, "online", 120s)) {
+        if (!waitForLine(app.out, "online", kOnlineBound)) {
             stopProcess(app.pid);
             errors.join();
             FAIL() << "the app did not come online: " << said;
@@ -626,7 +630,7 @@ TEST(ShellProcess, TermAmidABurstOfThousandsEndsInOrder) {
     ASSERT_GT(app.pid, 0);
     std::string said;
     std::thread errors([&said, fd = app.err] { said = readToEnd(fd); });
-    if (!waitForLine(app.out, "online", 120s)) {
+    if (!waitForLine(app.out, "online", kOnlineBound)) {
         stopProcess(app.pid);
         errors.join();
         FAIL() << "the app did not come online: " << said;
@@ -689,7 +693,7 @@ TEST(ShellProcess, TermAmidABurstOfThousandsEndsInOrder) {
               documents / "again.err",
               {"KOVARA_TEST_USER=" + std::string(user), "KOVARA_TEST_PASSWORD=123456"});
     ASSERT_GT(again.pid, 0);
-    if (!waitForLine(again.out, "online", 120s)) {
+    if (!waitForLine(again.out, "online", kOnlineBound)) {
         stopProcess(again.pid);
         ::close(again.out);
         FAIL() << "the app did not come online again: " << readFile(documents / "again.err");
@@ -753,7 +757,7 @@ TEST(ShellProcess, EveryFileTheAppWritesIsItsUsersAlone) {
     ASSERT_GT(app.pid, 0);
     std::string said;
     std::thread errors([&said, fd = app.err] { said = readToEnd(fd); });
-    if (!waitForLine(app.out, "online", 120s)) {
+    if (!waitForLine(app.out, "online", kOnlineBound)) {
         stopProcess(app.pid);
         errors.join();
         FAIL() << "the app did not come online: " << said;
