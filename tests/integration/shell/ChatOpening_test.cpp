@@ -154,7 +154,12 @@ TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
     EXPECT_EQ(list->searchArray()[found].message(), "企业通讯录搜索结果");
     ASSERT_TRUE(waitUntilStill(*list->searchBar()));
     ASSERT_TRUE(waitUntilStill(*list->searchResultsTableView()));
-    auto inWindow = [](ui::View& view) { return view.convertRect(view.bounds(), nullptr); };
+    // Where a view is once the layout the bar's hiding or showing asked for
+    // is done: it waits for the next frame, which a busy machine draws late.
+    auto inWindow = [&](ui::View& view) {
+        nav->view()->layoutIfNeeded();
+        return view.convertRect(view.bounds(), nullptr);
+    };
     const ui::Rect barBefore = inWindow(*list->searchBar());
     const ui::Rect resultsBefore = inWindow(*list->searchResultsTableView());
     list->didSelectRow(*list->searchResultsTableView(), {0, found});
