@@ -405,14 +405,31 @@ std::string noticeStatusOf(const Json& notice) {
     return status;
 }
 
+namespace {
+
+constexpr const char* kCertificateRefusal =
+    "服务器的证书无法验证,账号和密码未发送,暂时无法登录。请联系管理员。";
+constexpr const char* kInsecureRefusal =
+    "服务器没有提供加密连接,账号和密码未发送,暂时无法登录。请联系管理员。";
+
+}  // namespace
+
 std::optional<std::string> noticeSecurityRefusal(const Json& notice) {
     if (foundation::jsonMemberString(notice, "json_notice_status") != std::string(kJsonRequestError))
         return std::nullopt;
     const auto fault = foundation::jsonMemberString(notice, "json_notice_fault");
     if (fault == std::string(kNoticeCertificateFault))
-        return "服务器的证书无法验证,账号和密码未发送,暂时无法登录。请联系管理员。";
+        return kCertificateRefusal;
     if (fault == std::string(kNoticeInsecureFault))
-        return "服务器没有提供加密连接,账号和密码未发送,暂时无法登录。请联系管理员。";
+        return kInsecureRefusal;
+    return std::nullopt;
+}
+
+std::optional<std::string> securityRefusalOf(const Status& error) {
+    if (http::hasError(error, http::Error::Tls))
+        return kCertificateRefusal;
+    if (http::hasError(error, http::Error::Insecure))
+        return kInsecureRefusal;
     return std::nullopt;
 }
 

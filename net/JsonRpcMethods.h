@@ -103,6 +103,10 @@ std::string noticeStatusOf(const foundation::Json& notice);
 // went out (kNoticeCertificateFault, kNoticeInsecureFault), in the words the
 // messaging sign-in uses; nothing for any other notice.
 std::optional<std::string> noticeSecurityRefusal(const foundation::Json& notice);
+// The same for a call's own failure: what to tell when the app sent nothing
+// because it could not trust the server (a certificate it cannot verify, a
+// plain-http address it does not send credentials to); nothing otherwise.
+std::optional<std::string> securityRefusalOf(const foundation::Status& error);
 
 // User-defaults keys written by the wrappers.
 inline constexpr std::string_view kIsShowRecentViewKey = "isShowRecentView";

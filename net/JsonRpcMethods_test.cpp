@@ -406,6 +406,13 @@ TEST(NoticeSecurityRefusal, OnlyACertificateOrAPlainAddressIsTold) {
     EXPECT_EQ(refusal("Json_Request_Error", "network"), std::nullopt);
     EXPECT_EQ(refusal("Json_Request_Error", "malformed"), std::nullopt);
     EXPECT_EQ(refusal("3", "certificate"), std::nullopt);
+    // A call's own failure tells the same.
+    EXPECT_EQ(securityRefusalOf(http::makeError(http::Error::Tls, "unverified")),
+              refusal("Json_Request_Error", "certificate"));
+    EXPECT_EQ(securityRefusalOf(http::makeError(http::Error::Insecure, "plain http")),
+              refusal("Json_Request_Error", "insecure"));
+    EXPECT_EQ(securityRefusalOf(http::makeError(http::Error::TimedOut, "slow")), std::nullopt);
+    EXPECT_EQ(securityRefusalOf(foundation::Status::ok()), std::nullopt);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/services/SharePackageSetup.h"
 #include "platform/foundation/FileWatcher.h"
 #include "net/DirectorySync.h"
+#include "net/JsonRpcMethods.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -347,8 +348,13 @@ void AppDelegate::sendSignInMessage() {
         if (!self)
             return;
         if (!error.isOk()) {
-            self->showHintAlert(
-                kTitleHint, "登录服务失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
+            // Nothing went to a server the app cannot trust: say so, not
+            // that the network failed.
+            if (auto refused = securityRefusalOf(error))
+                self->showHintAlert(kTitleHint, *refused);
+            else
+                self->showHintAlert(
+                    kTitleHint, "登录服务失败，服务器或网络异常。请检查网络设置，或联系系统管理人员。");
         } else if (!hasStatus(reply)) {
             self->showHintAlert(kTitleHint,
                                 "登录服务失败，服务器异常。请稍后再试，或联系系统管理人员。");
@@ -379,7 +385,9 @@ void AppDelegate::loginCheckisAllowUpdate() {
             self->isCheckUpdate_ = false;
             const std::string failure =
                 "检测更新失败，服务器或网络异常。请勿继续使用本系统，以免造成数据错误。";
-            if (!error.isOk() || !hasStatus(reply)) {
+            if (auto refused = securityRefusalOf(error)) {
+                self->showHintAlert(kTitleHint, *refused);
+            } else if (!error.isOk() || !hasStatus(reply)) {
                 self->showHintAlert(kTitleHint, failure);
             } else if (replyStatus(reply) != "0") {
                 const std::string desc = replyText(reply, "desc");

@@ -169,7 +169,7 @@ Result<int> runScript(const std::vector<std::string>& argv, const fs::path& logP
     if (pid < 0)
         return Status::error("fork failed");
     if (pid == 0) {
-        int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (log >= 0) {
             ::dup2(log, STDOUT_FILENO);
             ::dup2(log, STDERR_FILENO);

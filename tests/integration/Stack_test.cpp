@@ -109,6 +109,26 @@ TEST_F(StackTest, StartsWithLiveProcessesAccountsAndCertificate) {
     }
 }
 
+// The state holds the seed accounts' passwords, the admin secret, the TLS
+// key and the users' uploads: no other user of the machine reads any of it.
+TEST_F(StackTest, TheStateIsItsUsersAlone) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    int walked = 0;
+    for (fs::recursive_directory_iterator it(stack().stateDir, error), end; it != end && !error;
+         it.increment(error)) {
+        if (++walked > 10000)
+            break;
+        const fs::file_status st = it->symlink_status(error);
+        if (!fs::is_regular_file(st) && !fs::is_directory(st))
+            continue;
+        const auto others = fs::perms::group_all | fs::perms::others_all;
+        EXPECT_EQ(st.permissions() & others, fs::perms::none) << it->path();
+    }
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_GT(walked, 5);
+}
+
 TEST_F(StackTest, ClientPortRequiresStartTlsBeforeAnyMechanism) {
     const StackInfo& info = stack();
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
