@@ -355,8 +355,11 @@ const std::filesystem::path& storeLeftBy(World& w, const std::filesystem::path& 
     for (int i = 0; i < burst; ++i) {
         char date[32];
         std::snprintf(date, sizeof date, "2026-01-01 10:%02d:%02d", i / 60 % 60, i % 60);
+        // Chats of the list (every fifth conversation is a room, whose key a
+        // chat would add as a row of its own).
+        const int c = i % kConversations;
         store->receivedIMToDBandMode("chat", std::string(kRoomJidOfChat),
-                                     conversationKey(i % kConversations),
+                                     conversationKey(c % 5 == 0 ? c + 1 : c),
                                      "burst-" + std::to_string(i), "a message of the last session",
                                      "kovara", date, "1", "2", "1", "0", "model_1", "kovara",
                                      "kovara", "kovara");

@@ -101,6 +101,12 @@ void backToSignInForm(Walk& walk) {
         nav->popToRootViewController(false);
         walk.settle();
     }
+    // A sign-in the last run left under way (the directory offer, the
+    // pattern, a session still coming up on a busy machine) goes on into the
+    // app first, so that it can be signed off.
+    if (!rootTop<account::V334SignInViewController>(walk) &&
+        walk.delegate().window()->rootViewController() != walk.delegate().MainTabBarController())
+        signin::driveOn(walk, std::chrono::seconds(120));
     signin::signOff(walk);
 }
 
@@ -130,7 +136,7 @@ bool microblogSignIn(Walk& walk, const char* title, const MicroblogAccount& acco
                      const std::function<void()>& beforeSubmit) {
     auto* form = rootTop<account::V334SignInViewController>(walk);
     if (!form) {
-        ADD_FAILURE() << "not on the sign-in form";
+        ADD_FAILURE() << "not on the sign-in form: " << showing(walk);
         return false;
     }
     ui::AlertWindow::shared().reset();
