@@ -56,7 +56,9 @@ void AppDelegate::changeBadgeMode(const std::string& mode, std::int64_t num,
         questionBadgeNum_ = question;
         shortProcessBadgeNum_ = shortProcess;
         redPacketsNum_ = redPackets;
-        allBadgeNum_ = expert + question + shortProcess + redPackets;
+        // The icon also counts the unread notices the home tab keeps.
+        allBadgeNum_ = expert + question + shortProcess + redPackets +
+                       (db ? db->getTDNoticeTotalLookValues() : 0);
         onMain([](AppDelegate& self) {
             const std::int64_t all = self.allBadgeNum_.load();
             self.setIconBadgeNumber(all > 99 ? 99 : all);
@@ -86,7 +88,8 @@ void AppDelegate::changeBadgeMode(const std::string& mode, std::int64_t num,
             counter += num;
         else if (reduce)
             counter -= by;
-        allBadgeNum_ = expertBadgeNum_ + questionBadgeNum_ + shortProcessBadgeNum_ + redPacketsNum_;
+        allBadgeNum_ = expertBadgeNum_ + questionBadgeNum_ + shortProcessBadgeNum_ + redPacketsNum_ +
+                       (db ? db->getTDNoticeTotalLookValues() : 0);
     };
     int tab = kListTab;
     if (fromJID && jid.starts_with(kQueRoomIDPreStr)) {
