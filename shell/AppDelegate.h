@@ -331,6 +331,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate>,
     std::atomic<std::int64_t> shortProcessBadgeNum_{0};
     std::atomic<std::int64_t> tdNoticeNum_{0};
     std::atomic<std::int64_t> redPacketsNum_{0};
+    // The notice room's unread, which the icon counts beside the tab counters;
+    // read at every recount (each post that changes rows brings one).
+    std::atomic<std::int64_t> noticeUnreadNum_{0};
     std::atomic<bool> badgeRecountPending_{false};
 
     std::int64_t selectTag_ = 0;

@@ -57,8 +57,8 @@ void AppDelegate::changeBadgeMode(const std::string& mode, std::int64_t num,
         shortProcessBadgeNum_ = shortProcess;
         redPacketsNum_ = redPackets;
         // The icon also counts the unread notices the home tab keeps.
-        allBadgeNum_ = expert + question + shortProcess + redPackets +
-                       (db ? db->getTDNoticeTotalLookValues() : 0);
+        noticeUnreadNum_ = db ? db->getTDNoticeTotalLookValues() : 0;
+        allBadgeNum_ = expert + question + shortProcess + redPackets + noticeUnreadNum_;
         onMain([](AppDelegate& self) {
             const std::int64_t all = self.allBadgeNum_.load();
             self.setIconBadgeNumber(all > 99 ? 99 : all);
@@ -89,7 +89,7 @@ void AppDelegate::changeBadgeMode(const std::string& mode, std::int64_t num,
         else if (reduce)
             counter -= by;
         allBadgeNum_ = expertBadgeNum_ + questionBadgeNum_ + shortProcessBadgeNum_ + redPacketsNum_ +
-                       (db ? db->getTDNoticeTotalLookValues() : 0);
+                       noticeUnreadNum_;
     };
     int tab = kListTab;
     if (fromJID && jid.starts_with(kQueRoomIDPreStr)) {
