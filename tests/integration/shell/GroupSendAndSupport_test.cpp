@@ -69,12 +69,19 @@ TEST(GroupSendAndSupport, AGroupSendFromTheListReachesEachPickedColleagueAndTheS
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->navigationItem().rightBarButtonItem());
     EXPECT_EQ(list->navigationItem().rightBarButtonItem()->title(), "群发");
-    // The directory and who uses the app come with the first sign-in.
+    // The directory and who uses the app come with the first sign-in; they
+    // are two answers, and either may come first.
     ASSERT_TRUE(waitUntil([&] {
         auto contacts = app.contactsStore();
         return contacts && contacts->isVeskoUserForMobile(kRecipients[0]) &&
                contacts->isVeskoUserForMobile(kRecipients[1]);
     }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& mobile : kRecipients)
+            if (searchSharedColleagues(mobile).size() != 1)
+                return false;
+        return true;
+    })) << "the directory never came";
     list->showGroupSendPicker();
     auto* picker = waitForTop<controls::ColleaguePickerViewController>(*nav);
     ASSERT_NE(picker, nullptr);
