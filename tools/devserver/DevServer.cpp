@@ -8,28 +8,29 @@
 
 #include "platform/foundation/FileManager.h"
 #include "tools/devserver/AccountControl.h"
+#include "tools/devserver/BusinessService.h"
 #include "tools/devserver/Caller.h"
+#include "tools/devserver/ControlAccess.h"
 #include "tools/devserver/DeploymentFiles.h"
 #include "tools/devserver/ExpressionPack.h"
 #include "tools/devserver/FileProxy.h"
-#include "tools/devserver/LongTexts.h"
 #include "tools/devserver/ForumService.h"
-#include "tools/devserver/ProjectService.h"
-#include "tools/devserver/BusinessService.h"
-#include "tools/devserver/ProcessService.h"
-#include "tools/devserver/QuestionService.h"
+#include "tools/devserver/LongTexts.h"
 #include "tools/devserver/Methods.h"
-#include "tools/devserver/ReplyMangler.h"
-#include "tools/devserver/XmlMangler.h"
-#include "tools/devserver/RequestBody.h"
-#include "tools/devserver/Routes.h"
-#include "tools/devserver/Rest.h"
+#include "tools/devserver/ProcessService.h"
+#include "tools/devserver/ProjectService.h"
+#include "tools/devserver/QuestionService.h"
 #include "tools/devserver/RedPackets.h"
+#include "tools/devserver/ReplyMangler.h"
+#include "tools/devserver/RequestBody.h"
+#include "tools/devserver/Rest.h"
+#include "tools/devserver/Routes.h"
 #include "tools/devserver/Rpc.h"
 #include "tools/devserver/ServerContext.h"
 #include "tools/devserver/Statistics.h"
 #include "tools/devserver/WireText.h"
 #include "tools/devserver/WorkItemList.h"
+#include "tools/devserver/XmlMangler.h"
 
 namespace devserver {
 
@@ -678,14 +679,30 @@ void DevServer::installRoutes() {
              });
 
     // Only what the route table lists is answered, whatever a handler was
-    // registered for: a route without a rule reaches nobody.
-    http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-        if (findHttpRoute(request.method, request.path))
-            return httplib::Server::HandlerResponse::Unhandled;
-        replyJson(response, 404,
-                  rpcReply(kStatusUnknownMethod,
-                           "没有该接口: " + request.method + " " + request.path.substr(0, 300)));
-        return httplib::Server::HandlerResponse::Handled;
+    // registered for: a route without a rule reaches nobody, and a control
+    // route only the holder of the admin secret (ControlAccess.h).
+    http.set_pre_routing_handler([&ctx](const httplib::Request& request,
+                                        httplib::Response& response) {
+        const HttpRoute* route = findHttpRoute(request.method, request.path);
+        if (!route) {
+            replyJson(response, 404,
+                      rpcReply(kStatusUnknownMethod, "没有该接口: " + request.method + " " +
+                                                         request.path.substr(0, 300)));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (route->access == Access::kControl &&
+            !controlSecretMatches(ctx.config.adminSecret,
+                                  request.get_header_value(std::string(kControlSecretHeader)))) {
+            const std::string why =
+                ctx.config.adminSecret.empty()
+                    ? "the control routes answer nobody: the devserver was started without "
+                      "--admin-secret"
+                    : "the control routes want the header " + std::string(kControlSecretHeader) +
+                          " with the stack's ADMIN_SECRET (stack.env)";
+            replyJson(response, 403, rpcReply("403", why));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     // Anything unanswered gets a JSON reason rather than an empty page. A 416
     // stays bodiless: httplib would cut a body by the refused range.
@@ -719,9 +736,11 @@ void DevServer::installRoutes() {
         [&ctx](const httplib::Request& request, httplib::Response& response) {
             if (request.path.starts_with("/_control/"))
                 return;
+            // No password, token, cookie or code of a client stays in it.
             const std::string& body = request.body.empty() ? readBody : request.body;
-            ctx.hooks.record(JournalEntry{0, request.method, request.path, queryOf(request.target),
-                                          response.status, body});
+            ctx.hooks.record(JournalEntry{0, request.method, request.path,
+                                          journalQuery(queryOf(request.target)), response.status,
+                                          journalBody(body, ctx.config.appKeys)});
             readBody.clear();
         });
     http.set_logger([this](const httplib::Request& request, const httplib::Response& response) {

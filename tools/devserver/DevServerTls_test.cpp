@@ -25,6 +25,7 @@ TEST(DevServerTls, AnswersHttpsWithTheConfiguredCertificateAndNothingPlain) {
     config.seedDir = APP_SOURCE_DIR "/tools/devserver/seed";
     config.tlsCertificate = issued->cert;
     config.tlsKey = issued->key;
+    config.adminSecret = "tls-secret";
     DevServer server(config);
     auto started = server.start();
     ASSERT_TRUE(started.isOk()) << started.message();
@@ -34,6 +35,7 @@ TEST(DevServerTls, AnswersHttpsWithTheConfiguredCertificateAndNothingPlain) {
     httplib::Client trusting(base);
     trusting.set_ca_cert_path(certificates.caFile().c_str());
     trusting.enable_server_certificate_verification(true);
+    trusting.set_default_headers({{"X-Kovara-Secret", "tls-secret"}});
     auto answered = trusting.Get("/_control/requests");
     ASSERT_TRUE(answered) << httplib::to_string(answered.error());
     EXPECT_EQ(answered->status, 200);

@@ -20,6 +20,7 @@
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/TemporaryDirectory.h"
+#include "tools/devserver/ControlAccess.h"
 #include "tools/devserver/Crypto.h"
 #include "tools/devserver/Routes.h"
 
@@ -197,6 +198,14 @@ class DevServerTest : public ::testing::Test {
         return reply;
     }
 
+    // A call of the control routes carries the admin secret, as the stack's
+    // own tools send it; the phone's calls do not.
+    static httplib::Headers withControlSecret(const std::string& path, httplib::Headers headers) {
+        if (path.starts_with("/_control/") && !headers.contains(std::string(kControlSecretHeader)))
+            headers.emplace(std::string(kControlSecretHeader), kSecret);
+        return headers;
+    }
+
     // Posts on the phone's connection, with the session cookie of its last
     // sign-in (signInAs) when it has one.
     Reply post(const std::string& path, const std::string& body,
@@ -204,12 +213,13 @@ class DevServerTest : public ::testing::Test {
         httplib::Headers headers;
         if (!session_.empty())
             headers.emplace("Cookie", session_);
-        return toReply(client_->Post(path.c_str(), headers, body, contentType.c_str()));
+        return toReply(client_->Post(path.c_str(), withControlSecret(path, std::move(headers)),
+                                     body, contentType.c_str()));
     }
     Reply post(const std::string& path, const Json& body) { return post(path, body.dump()); }
     Reply post(const std::string& path, const char* body) { return post(path, std::string(body)); }
     Reply get(const std::string& path, httplib::Headers headers = {}) {
-        return toReply(client_->Get(path.c_str(), headers));
+        return toReply(client_->Get(path.c_str(), withControlSecret(path, std::move(headers))));
     }
     // Posts on a client of its own, for a request the server may hold; its
     // status, or -1 without an answer.
@@ -654,6 +664,90 @@ TEST_F(DevServerTest, TheRouteWalkActsOnlyForTheCallerSignedInOnTheConnection) {
         ASSERT_TRUE(result) << path;
         EXPECT_EQ(result->status, 404) << method << " " << path;
     }
+}
+
+// The control routes answer only the holder of the admin secret: every one
+// of the table refuses a call without it or with a wrong one before its
+// handler runs, and answers one with it.
+TEST_F(DevServerTest, EveryControlRouteWantsTheAdminSecret) {
+    const std::string header(kControlSecretHeader);
+    auto call = [&](const HttpRoute& route, const httplib::Headers& headers) {
+        const std::string path(route.example);
+        return toReply(route.method == "GET"
+                           ? client_->Get(path, headers)
+                           : client_->Post(path, headers, "{}", "application/json"));
+    };
+    const httplib::Headers refused[] = {{},
+                                        {{header, ""}},
+                                        {{header, "wrong"}},
+                                        {{header, std::string(kSecret) + "x"}},
+                                        {{header, std::string(kSecret).substr(1)}},
+                                        {{"Cookie", std::string(kSecret)}}};
+    std::size_t walked = 0;
+    for (const HttpRoute& route : httpRoutes()) {
+        if (route.access != Access::kControl)
+            continue;
+        ++walked;
+        SCOPED_TRACE(std::string(route.method) + " " + std::string(route.example));
+        for (const httplib::Headers& headers : refused) {
+            const Reply reply = call(route, headers);
+            EXPECT_EQ(reply.status, 403) << reply.body;
+            EXPECT_NE(reply.body.find(header), std::string::npos) << reply.body;
+        }
+        const Reply answered = call(route, {{header, kSecret}});
+        EXPECT_NE(answered.status, 0);
+        EXPECT_NE(answered.status, 403) << answered.body;
+        EXPECT_NE(answered.status, 404) << answered.body;
+    }
+    EXPECT_GT(walked, 0u);
+    ASSERT_EQ(post("/_control/hold/release", "").status, 200);
+
+    // A refused call did nothing: the account it asked for was not made.
+    const std::string made = "/_control/account?mobile=13900000077&password=654321";
+    EXPECT_EQ(toReply(client_->Post(made, httplib::Headers{}, "", "text/plain")).status, 403);
+    const Json signIn =
+        envelope("m1_contact_voktlogin", {{"username", "13900000077"}, {"password", "654321"}});
+    EXPECT_NE(post("/httpserver/auth/apis/m1_contact_voktlogin/v1.0", signIn).json["status"], "0");
+    EXPECT_EQ(post(made, "").status, 200);
+    EXPECT_EQ(post("/httpserver/auth/apis/m1_contact_voktlogin/v1.0", signIn).json["status"], "0");
+
+    // Started without a secret, the control routes answer nobody.
+    Config c = config();
+    c.adminSecret.clear();
+    c.prosodyAdmin.clear();
+    start(std::move(c));
+    for (const httplib::Headers& headers : {httplib::Headers{}, httplib::Headers{{header, ""}},
+                                            httplib::Headers{{header, kSecret}}}) {
+        const Reply reply = toReply(client_->Get("/_control/sms", headers));
+        EXPECT_EQ(reply.status, 403) << reply.body;
+        EXPECT_NE(reply.body.find("--admin-secret"), std::string::npos) << reply.body;
+    }
+}
+
+// The journal keeps what a sign-in said but its password, and what the
+// calls after it said but their token and codes: even the secret's holder
+// reads no credential of anyone from it.
+TEST_F(DevServerTest, TheJournalHoldsNoSecretOfASignIn) {
+    const std::string t = token(kAlice);
+    ASSERT_FALSE(t.empty());
+    personCard(t);
+    const Json recover =
+        envelope("m1_contact_findPwd",
+                 {{"username", kAlice}, {"ver_code", "482913"}, {"newPwd", "n3wSecret"}});
+    post("/httpserver/auth/apis/m1_contact_findPwd/v1.0",
+         "requestJson=" +
+             foundation::percentEncode(recover.dump(), foundation::PercentEncodingSet::Unreserved),
+         "application/x-www-form-urlencoded");
+    const Reply journal = get("/_control/requests");
+    ASSERT_EQ(journal.status, 200) << journal.body;
+    const std::string text = journal.json["requests"].dump();
+    for (const std::string secret :
+         {std::string("\"password\":\"123456\""), t, std::string("482913"),
+          std::string("n3wSecret"), session_.substr(session_.find('=') + 1)})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+    const Json signIn = Json::parse(journal.json["requests"][0]["body"].get<std::string>());
+    EXPECT_EQ(signIn["username"], kAlice);
+    EXPECT_EQ(signIn["password"], "");
 }
 
 // The group ends only by someone in it: naming its id is not enough.
