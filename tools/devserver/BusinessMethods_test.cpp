@@ -531,17 +531,33 @@ TEST_F(HandlerTest, AnExpertGroupsRatingEndsItAndItsTrailSaysSo) {
 // An expert the seed gives no gifts has them once someone rewards an answer:
 // the personal page then shows the packet the reward notice announced.
 TEST_F(HandlerTest, ARewardedExpertHasGifts) {
-    EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", kBob}})["hasGift"], "0");
+    EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", kBob}}, kBob)["hasGift"], "0");
     context->business.update([](Json& data) {
         packetsOf(data, kBob);  // the welcome packet alone is no reward
         return Json();
     });
-    EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", kBob}})["hasGift"], "0");
+    EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", kBob}}, kBob)["hasGift"], "0");
     context->business.update([](Json& data) {
         packetsOf(data, kBob).push_back({{"QUESTION_ID", "Q1"}, {"FEN", 500}, {"OPERATOR", "13800000003"}});
         return Json();
     });
-    EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", kBob}})["hasGift"], "1");
+    EXPECT_EQ(restCall("staffservice", "qrystaffroles", {{"user_id", kBob}}, kBob)["hasGift"], "1");
+}
+
+// The start path reads the user's own rights from their card; anyone else's
+// card shows the person, not their administrator or review rights.
+TEST_F(HandlerTest, AnotherPersonsCardShowsNoneOfTheirRights) {
+    const Json own = restCall("staffservice", "qrystaffroles", {{"user_id", kAlice}});
+    const Json other = restCall("staffservice", "qrystaffroles", {{"user_id", kAlice}}, kBob);
+    ASSERT_EQ(own["status"], "0");
+    ASSERT_EQ(other["status"], "0");
+    for (const char* key :
+         {"isAdmin", "city_id", "hasGift", "current_date", "province", "business_review_right"}) {
+        EXPECT_TRUE(own.contains(key)) << key;
+        EXPECT_FALSE(other.contains(key)) << key;
+    }
+    for (const char* key : {"name", "department", "position", "shortFlow", "is_expert"})
+        EXPECT_EQ(other[key], own[key]) << key;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The token service and the person card of the staff service.
 
 #include <algorithm>
+#include <string_view>
 
 #include "tools/devserver/Caller.h"
 #include "tools/devserver/Methods.h"
@@ -9,6 +10,15 @@
 namespace devserver {
 
 using foundation::Json;
+
+namespace {
+
+// What a card of someone else answers: the person as the card shows them.
+constexpr std::string_view kCardOfAnother[] = {
+    "status",   "desc",    "name",      "parentDept", "department", "marketNo",   "busiNo",
+    "position", "subject", "shortFlow", "is_expert",  "icr",        "staff_desc", "isContact"};
+
+}  // namespace
 
 void addStaffRestMethods(RestTable& table, ServerContext& context) {
     // Asked right after sign-in and whenever a call met "0013". Any other
@@ -49,6 +59,21 @@ void addStaffRestMethods(RestTable& table, ServerContext& context) {
                           ? "1"
                           : "0";
                   const Account* person = accounts->findByMobile(mobile);
+                  // Another person's card shows who they are, never their
+                  // rights, place or gifts: those are the caller's own.
+                  const bool own =
+                      person &&
+                      namesAccount(context, *accounts, textField(call.body, "phone_no"), *person);
+                  auto shown = [own](Json reply) {
+                      if (own)
+                          return reply;
+                      Json card = Json::object();
+                      for (std::string_view key : kCardOfAnother) {
+                          if (auto it = reply.find(key); it != reply.end())
+                              card[std::string(key)] = *it;
+                      }
+                      return card;
+                  };
                   if (!person) {
                       // Staff of the directory without an account of the
                       // demo still have their card.
@@ -59,7 +84,7 @@ void addStaffRestMethods(RestTable& table, ServerContext& context) {
                       reply.update(*staff);
                       reply["isContact"] = isContact;
                       reply["current_date"] = chinaDateTime(ServerContext::nowSeconds());
-                      return reply;
+                      return shown(std::move(reply));
                   }
                   Json reply = rpcReply("0", "成功");
                   reply["name"] = person->nickname;
@@ -86,7 +111,7 @@ void addStaffRestMethods(RestTable& table, ServerContext& context) {
                                             .get<bool>();
                   if (rewarded)
                       reply["hasGift"] = "1";
-                  return reply;
+                  return shown(std::move(reply));
               });
 }
 
