@@ -19,6 +19,9 @@
 namespace account {
 namespace {
 
+// The devserver's control routes (the SMS log) answer only with this.
+constexpr const char* kAdminSecret = "sign-in-test-secret";
+
 class SignInAgainstDevServer : public testing::AccountTest {
   protected:
     SignInAgainstDevServer() {
@@ -26,6 +29,7 @@ class SignInAgainstDevServer : public testing::AccountTest {
         devserver::Config config;
         config.stateDir = env.root().path() / "devserver";
         config.seedDir = APP_SOURCE_DIR "/tools/devserver/seed";
+        config.adminSecret = kAdminSecret;
         devserver_ = std::make_unique<devserver::DevServer>(config);
         auto started = devserver_->start();
         EXPECT_TRUE(started.isOk()) << started.message();
@@ -58,7 +62,8 @@ class SignInAgainstDevServer : public testing::AccountTest {
     // The one-time password in the newest text the server sent to `mobile`.
     std::string oneTimePassword(const std::string& mobile) {
         httplib::Client client("127.0.0.1", devserver_->port());
-        auto res = client.Get("/_control/sms?mobile=" + mobile);
+        auto res =
+            client.Get("/_control/sms?mobile=" + mobile, {{"X-Kovara-Secret", kAdminSecret}});
         if (!res)
             return {};
         auto texts = foundation::Json::parse(res->body, nullptr, false);

@@ -22,13 +22,15 @@ echo "seed: writing into $out, which git tracks (replacing seeds of the same nam
 
 state="$(mktemp -d)"
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+# The control routes answer only with the admin secret.
+secret="$(python3 -c 'import secrets; print(secrets.token_hex(16))')"
 "$devserver" --host 127.0.0.1 --port "$port" --state "$state" --seed "$root/tools/devserver/seed" \
-    >"$state/console.log" 2>&1 &
+    --admin-secret "$secret" >"$state/console.log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$state"' EXIT
 base="http://127.0.0.1:$port"
 for _ in $(seq 100); do
-    curl -s -o /dev/null "$base/_control/requests" && break
+    curl -s -o /dev/null -H "X-Kovara-Secret: $secret" "$base/_control/requests" && break
     sleep 0.1
 done
 
@@ -60,6 +62,7 @@ seed() {
 mkdir -p "$out"
 question="$(rest questionservice/newquestion '{"question_content":"打印机卡纸了","question_title":"","question_image":[],"question_voice":[],"scan_code":[],"is_urgent":"N"}' | field question_id)"
 curl -s -o /dev/null -X POST "$base/_control/question/step" -H 'Content-Type: application/json' \
+    -H "X-Kovara-Secret: $secret" \
     --data-binary "{\"question_id\":\"$question\",\"step\":\"assign\",\"expert\":\"13800000002\"}"
 process="$(rest spservice/addSpInfo '{"sp_id":"SP02","sp_note":"网络时断时续","need_done_date":"2026-12-31","camera_list":[],"scancode_list":[]}' | field sid)"
 

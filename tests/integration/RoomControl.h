@@ -10,6 +10,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/http/CookieJar.h"
 #include "platform/http/HttpClient.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -47,9 +48,9 @@ inline foundation::Json roomControlOn(http::HttpClient& client, const std::strin
 inline bool signInOn(http::HttpClient& client, const std::string& user) {
     if (user.empty())
         return false;
-    (void)client.perform(http::Request::post(
+    (void)client.perform(withControlSecret(http::Request::post(
         stack().httpBase + "_control/account?mobile=" + user + "&password=" + passwordOf(user),
-        http::Body::bytes(""), "application/x-www-form-urlencoded"));
+        http::Body::bytes(""), "application/x-www-form-urlencoded")));
     for (const std::string& password : {passwordOf(user), std::string("123456")}) {
         const auto reply =
             rpcOn(client, "httpserver/auth/apis/m1_contact_voktlogin/v1.0", "m1_contact_voktlogin",

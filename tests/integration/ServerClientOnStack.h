@@ -10,6 +10,7 @@
 #include "net/ServiceAddresses.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/http/HttpClient.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -41,9 +42,9 @@ inline std::shared_ptr<bool> signInWithClient(JsonRpcMethods& server, const std:
 // the operator provisions first. Whether the sign-in succeeded.
 inline bool signInToServers(JsonRpcMethods& server, const std::string& user) {
     http::HttpClient control;
-    (void)control.perform(http::Request::post(
+    (void)control.perform(withControlSecret(http::Request::post(
         stack().httpBase + "_control/account?mobile=" + user + "&password=" + passwordOf(user),
-        http::Body::bytes(""), "application/x-www-form-urlencoded"));
+        http::Body::bytes(""), "application/x-www-form-urlencoded")));
     for (const std::string& password : {passwordOf(user), std::string("123456")}) {
         auto answered = std::make_shared<std::optional<bool>>();
         server.JsonSignInV2(foundation::Json{{"141_username", user}, {"141_password", password}},

@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -16,10 +17,7 @@ namespace integration {
 // The first group of `pattern` in the newest text sent to `number`, waiting
 // for it on the main loop; empty when none came.
 inline std::string smsText(const std::string& number, const char* pattern) {
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    httplib::Client client(base);
+    httplib::Client client = controlClient();
     std::string found;
     waitUntil([&] {
         auto res = client.Get("/_control/sms?mobile=" + number);

@@ -23,6 +23,7 @@
 #include "store/contacts/DBAction.h"
 #include "tests/integration/AppOnStack.h"
 #include "tests/integration/SignInFlow.h"
+#include "tests/integration/StackControl.h"
 
 namespace integration {
 namespace {
@@ -63,10 +64,7 @@ bool markedInCache(const std::string& number) {
 }
 
 httplib::Client control() {
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return httplib::Client(base);
+    return controlClient();
 }
 
 TEST(AddressBook, ImportedAndMarkedConsistentlyAfterAFailureHalfWay) {

@@ -34,6 +34,7 @@
 #include "tests/integration/AppOnStack.h"
 #include "tests/integration/SignInFlow.h"
 #include "tests/integration/SmsLog.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 
 namespace integration {
@@ -61,10 +62,7 @@ using ui::testing::shownAlert;
 
 // What the stack heard lately, for a failure's message.
 std::string journal() {
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    httplib::Client control(base);
+    httplib::Client control = controlClient();
     auto res = control.Get("/_control/requests");
     if (!res)
         return "no journal";

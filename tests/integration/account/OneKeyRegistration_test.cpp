@@ -27,6 +27,7 @@
 #include "platform/ui/NavigationController.h"
 #include "shell/AppDelegate.h"
 #include "tests/integration/AppOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -74,10 +75,7 @@ Screen* waitForScreen(AppDelegate& delegate) {
 
 // Has the devserver answer the next request under `path` with `body`.
 void cannedReply(const std::string& path, const std::string& body) {
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    httplib::Client control(base);
+    httplib::Client control = controlClient();
     auto res = control.Post("/_control/fail?path=" + path + "&status=200&times=1", body,
                             "application/json");
     ASSERT_TRUE(res && res->status == 200);

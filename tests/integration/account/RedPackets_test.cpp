@@ -32,6 +32,7 @@
 #include "shell/VeskoMain.h"
 #include "store/contacts/DirectoryFirstImport.h"
 #include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -51,10 +52,7 @@ TEST(RedPackets, GrantedBadgedListedAndClaimedOnce) {
     MySingleton& services = MySingleton::instance();
 
     // The operator grants a daily packet of 1.50 yuan.
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    httplib::Client control(base);
+    httplib::Client control = controlClient();
     auto granted = control.Post("/_control/redpacket?mobile=" + kEntitled + "&money=1.50&type=1",
                                 "", "application/json");
     ASSERT_TRUE(granted && granted->status == 200) << (granted ? granted->body : "no answer");

@@ -17,6 +17,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 
 namespace integration {
@@ -74,10 +75,7 @@ TEST(VersionCheck, ShowsTheNewestNoticeOrTheOperatorsOffer) {
     ASSERT_TRUE(waitUntil([&] { return shownAlert() == nullptr; }));
 
     // The operator offers a newer version.
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    httplib::Client control(base);
+    httplib::Client control = controlClient();
     const std::string page = base + "/install/AppStoreFrontier/index20.html";
     httplib::Params offer{{"version", "99.1"}, {"url", page}, {"notes", "更快的消息同步"}};
     auto set = control.Post("/_control/version?" + httplib::detail::params_to_query_str(offer), "",

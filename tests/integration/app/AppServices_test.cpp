@@ -36,6 +36,7 @@
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/RoomControl.h"
 #include "tests/integration/ServerClientOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/app/StoreNeighbours.h"
 
@@ -186,8 +187,8 @@ class AppServicesIntegration : public ::testing::Test {
     }
 
     Json post(const std::string& path, const std::string& body) {
-        auto reply = http.perform(
-            http::Request::post(base + path, http::Body::bytes(body), "application/json"));
+        auto reply = http.perform(integration::withControlSecret(
+            http::Request::post(base + path, http::Body::bytes(body), "application/json")));
         EXPECT_TRUE(reply.isOk()) << reply.status().message();
         if (!reply.isOk())
             return nullptr;
@@ -226,7 +227,8 @@ class AppServicesIntegration : public ::testing::Test {
         return base + "dfs/download/M00/" + std::string(m[1]);
     }
     std::size_t requestsTo(const std::string& path) {
-        auto reply = http.perform(http::Request::get(base + "_control/requests?path=" + path));
+        auto reply = http.perform(integration::withControlSecret(
+            http::Request::get(base + "_control/requests?path=" + path)));
         const Json log = reply ? Json::parse(reply->body, nullptr, false) : Json();
         const auto list = log.is_object() ? log.find("requests") : log.end();
         return list != log.end() && list->is_array() ? list->size() : 0;

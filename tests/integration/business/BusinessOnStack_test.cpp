@@ -26,26 +26,27 @@
 #include "business/invite/TDInviteViewController.h"
 #include "business/list/TDBusinessListViewController.h"
 #include "business/track/TDBusHistoryViewController.h"
-#include "processes/status/TDShortProStatusViewController.h"
 #include "home/TDSearchViewController.h"
 #include "messaging/rooms/RoomOperations.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
 #include "net/JsonRpcMethods.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
+#include "processes/status/TDShortProStatusViewController.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
 #include "tests/integration/ClockPump.h"
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/ServerClientOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/Waits.h"
@@ -61,8 +62,9 @@ constexpr const char* kInvitee = "13800000003";
 
 Json control(const std::string& route, const Json& body) {
     http::HttpClient client;
-    auto reply = client.perform(http::Request::post(stack().httpBase + "_control/business/" + route,
-                                                    http::Body::bytes(body.dump()), "application/json"));
+    auto reply = client.perform(
+        withControlSecret(http::Request::post(stack().httpBase + "_control/business/" + route,
+                                              http::Body::bytes(body.dump()), "application/json")));
     if (!reply.isOk() || !reply->isSuccess())
         return Json();
     return Json::parse(reply->body, nullptr, false);

@@ -18,82 +18,78 @@
 #include <set>
 #include <string>
 
-#include "app/testing/AppTestEnvironment.h"
 #include "app/services/DocumentOpener.h"
 #include "app/services/MessageComposer.h"
+#include "app/testing/AppTestEnvironment.h"
 #include "chat/screen/AppChatFileService.h"
 #include "chat/screen/IMInfoViewController.h"
-#include "chat/screen/cells/ChatCellServices.h"
-#include "chat/screen/cells/IMLocationCell.h"
-#include "chat/screen/cells/TDVideoCell.h"
-#include "chat/screen/cells/testing/FakeChatCellServices.h"
-#include "chat/screen/core/ChatVideo.h"
-#include "chat/screen/core/ChatLocationReport.h"
-#include "platform/location/CoordinateConversion.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/AlertWindow.h"
-#include "chat/screen/location/LocationServiceViewController.h"
-#include "media/MoviePlayerViewController.h"
-#include "platform/location/LocationManager.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/video/GrowingFile.h"
-#include "platform/video/testing/DownloadInProgress.h"
-#include "platform/video/testing/TestClips.h"
-#include "platform/http/HttpClient.h"
-#include "platform/media/ImageCodec.h"
-#include "platform/foundation/FileManager.h"
-#include "chat/screen/cells/IMRecCell.h"
 #include "chat/screen/TDShowInfoMemListCell.h"
 #include "chat/screen/TDShowInfoMemberListView.h"
+#include "chat/screen/cells/ChatCellServices.h"
 #include "chat/screen/cells/IMExpCell.h"
 #include "chat/screen/cells/IMFileCell.h"
-#include "chat/screen/core/ChatDocuments.h"
-#include "chat/screen/core/ChatResend.h"
+#include "chat/screen/cells/IMLocationCell.h"
+#include "chat/screen/cells/IMRecCell.h"
 #include "chat/screen/cells/IMTextCell.h"
 #include "chat/screen/cells/TDExpInfo.h"
+#include "chat/screen/cells/TDVideoCell.h"
 #include "chat/screen/cells/XLASBasicHTMLParser.h"
+#include "chat/screen/cells/testing/FakeChatCellServices.h"
+#include "chat/screen/core/ChatDocuments.h"
 #include "chat/screen/core/ChatEngine.h"
+#include "chat/screen/core/ChatLocationReport.h"
+#include "chat/screen/core/ChatResend.h"
 #include "chat/screen/core/ChatRowStatus.h"
+#include "chat/screen/core/ChatVideo.h"
 #include "chat/screen/core/IMMentionView.h"
 #include "chat/screen/core/TDExpView.h"
 #include "chat/screen/core/TDMentionPersonViewController.h"
+#include "chat/screen/location/LocationServiceViewController.h"
+#include "media/MoviePlayerViewController.h"
 #include "messaging/body/MessageBody.h"
 #include "messaging/rooms/RoomOperations.h"
-#include "net/AFNetworkManager.h"
-#include "net/JsonRpcMethods.h"
-#include "platform/foundation/FileManager.h"
-#include "platform/foundation/TemporaryDirectory.h"
-#include "platform/http/HttpClient.h"
 #include "messaging/session/AppEngineExtensions.h"
 #include "messaging/sync/AppSyncServices.h"
 #include "messaging/sync/GroupChat.h"
 #include "messaging/system/testing/ThemeRig.h"
 #include "messaging/testing/EngineRig.h"
 #include "net/AFNetworkManager.h"
-#include "net/UploadObject.h"
+#include "net/JsonRpcMethods.h"
 #include "net/ServiceAddresses.h"
+#include "net/UploadObject.h"
 #include "platform/av/AudioSystem.h"
 #include "platform/av/SystemSounds.h"
 #include "platform/av/testing/AudioFixtures.h"
-#include "net/JsonRpcMethods.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/TemporaryDirectory.h"
+#include "platform/http/HttpClient.h"
+#include "platform/location/CoordinateConversion.h"
+#include "platform/location/LocationManager.h"
+#include "platform/media/ImageCodec.h"
 #include "platform/media/ImageResources.h"
 #include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertWindow.h"
 #include "platform/ui/AnimatedImageView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
-#include "tests/integration/ServerClientOnStack.h"
+#include "platform/video/GrowingFile.h"
+#include "platform/video/testing/DownloadInProgress.h"
+#include "platform/video/testing/TestClips.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/ClockPump.h"
 #include "tests/integration/EngineOnStack.h"
+#include "tests/integration/ServerClientOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -1068,13 +1064,15 @@ TEST_F(MediaOnStack, AVideoWhoseFilmUploadWasCutIsResentUploadingOnlyTheFilm) {
     const std::string base = stack().httpBase;
     http::HttpClient http;
     auto control = [&](const std::string& what) {
-        auto reply = http.perform(http::Request::post(base + what, http::Body::bytes(""), "text/plain"));
+        auto reply = http.perform(withControlSecret(
+            http::Request::post(base + what, http::Body::bytes(""), "text/plain")));
         return reply.isOk() && reply->statusCode == 200;
     };
     // The uploads the file server saw since `from`: (preview or film, status).
     auto uploads = [&](std::size_t from) {
         std::vector<std::pair<std::string, int>> seen;
-        auto reply = http.perform(http::Request::get(base + "_control/requests?path=/dfs/upload/"));
+        auto reply = http.perform(
+            withControlSecret(http::Request::get(base + "_control/requests?path=/dfs/upload/")));
         if (!reply.isOk())
             return seen;
         const auto journal = foundation::Json::parse(reply->body, nullptr, false);
@@ -1162,7 +1160,8 @@ void MediaOnStack::receiveHeldVideo(const std::string& name, const std::string& 
     }));
     http::HttpClient http;
     const std::string rule = "_control/throttle?path=/dfs/download&times=1&after=" + std::to_string(bytes.size() / 2);
-    auto throttled = http.perform(http::Request::post(stack().httpBase + rule, http::Body::bytes("")));
+    auto throttled = http.perform(
+        withControlSecret(http::Request::post(stack().httpBase + rule, http::Body::bytes(""))));
     ASSERT_TRUE(throttled.isOk() && throttled->statusCode == 200);
 }
 
@@ -1197,7 +1196,8 @@ TEST_F(MediaOnStack, AReceivedVideoShowsItsFirstPictureBeforeItsDownloadEnds) {
         << "the sound comes with the pictures";
     EXPECT_FALSE(player->download()->isComplete());
 
-    auto released = http.perform(http::Request::post(base + "_control/throttle/release", http::Body::bytes("")));
+    auto released = http.perform(withControlSecret(
+        http::Request::post(base + "_control/throttle/release", http::Body::bytes(""))));
     ASSERT_TRUE(released.isOk());
     ASSERT_TRUE(pumpUntil([&] { return player->hasFinished(); }, 0.02));
     EXPECT_TRUE(player->messageLabel()->isHidden());
@@ -1238,7 +1238,8 @@ TEST_F(MediaOnStack, AReceivedVideoWithItsIndexAtTheEndOpensBeforeItsDownloadEnd
     EXPECT_GE(player->download()->rangeRequests(), 1);
     ASSERT_TRUE(pumpUntil([&] { return player->sink() != nullptr; }, 0.02));
 
-    auto released = http.perform(http::Request::post(base + "_control/throttle/release", http::Body::bytes("")));
+    auto released = http.perform(withControlSecret(
+        http::Request::post(base + "_control/throttle/release", http::Body::bytes(""))));
     ASSERT_TRUE(released.isOk());
     ASSERT_TRUE(pumpUntil([&] { return player->hasFinished(); }, 0.02));
     EXPECT_TRUE(player->messageLabel()->isHidden());
@@ -1313,8 +1314,9 @@ TEST_F(ChatOnStack, AFailedUploadIsResentAndThePeerStoresItOnce) {
     files = chatcore::managerTransfer(uploads, uploads);
     http::HttpClient http;
     const std::string uploadPath = "/dfs/upload/plugins/fileproxy/fileproxy";
-    ASSERT_TRUE(http.perform(http::Request::post(base + "_control/fail?path=" + uploadPath + "&times=1",
-                                                 http::Body::bytes(""), "text/plain"))
+    ASSERT_TRUE(http.perform(withControlSecret(http::Request::post(
+                                 base + "_control/fail?path=" + uploadPath + "&times=1",
+                                 http::Body::bytes(""), "text/plain")))
                     .isOk());
 
     open(b->user);

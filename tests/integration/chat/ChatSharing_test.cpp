@@ -28,6 +28,7 @@
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "shell/AppWiring.h"
 #include "tests/integration/ServerClientOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/XmppTestClient.h"
 #include "tests/integration/chat/ChatOnStack.h"
 
@@ -38,7 +39,7 @@ constexpr const char* kPostPage = "<a href='http://bbs.kovara.local/t/7'>周报�
 constexpr const char* kLinkRoom = "dv_2_13800000002_0_a1_b2";
 
 nlohmann::json control(const std::string& pathAndQuery) {
-    httplib::Client client(stack().httpBase.substr(0, stack().httpBase.size() - 1));
+    httplib::Client client = controlClient();
     auto reply = client.Get(pathAndQuery);
     if (!reply || reply->status != 200)
         return nlohmann::json();

@@ -22,15 +22,13 @@
 #include "shell/VeskoMain.h"
 #include "tests/integration/BusinessToken.h"
 #include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 
 namespace integration {
 
 inline httplib::Client control() {
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return httplib::Client(base);
+    return controlClient();
 }
 
 inline foundation::Json post(const std::string& path, const foundation::Json& body) {

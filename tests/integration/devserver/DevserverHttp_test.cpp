@@ -13,6 +13,7 @@
 #include "platform/foundation/TemporaryDirectory.h"
 #include "platform/http/HttpClient.h"
 #include "tests/integration/BusinessToken.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 
 namespace {
@@ -32,8 +33,8 @@ class DevserverHttp : public ::testing::Test {
     }
 
     Json postJson(const std::string& path, const Json& body) {
-        auto reply = client_.perform(
-            http::Request::post(base_ + path, http::Body::bytes(body.dump()), "application/json"));
+        auto reply = client_.perform(integration::withControlSecret(
+            http::Request::post(base_ + path, http::Body::bytes(body.dump()), "application/json")));
         EXPECT_TRUE(reply.isOk()) << reply.status().message();
         if (!reply.isOk()) return Json();
         EXPECT_EQ(reply->statusCode, 200) << reply->body;
@@ -125,8 +126,8 @@ TEST_F(DevserverHttp, ExpiredTokenAnswers0013UntilRenewed) {
     EXPECT_EQ(postJson("throwbill/CXF/rest/staffservice/qrystaffroles", query).value("status", ""),
               "1");
 
-    auto expire = client_.perform(http::Request::post(
-        base_ + "_control/expire-token?phone=" + phone, http::Body::bytes("")));
+    auto expire = client_.perform(integration::withControlSecret(http::Request::post(
+        base_ + "_control/expire-token?phone=" + phone, http::Body::bytes(""))));
     ASSERT_TRUE(expire.isOk());
     EXPECT_EQ(card(query), "0013");
 

@@ -29,6 +29,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/ServerClientOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/XmppTestClient.h"
@@ -53,7 +54,7 @@ std::unique_ptr<XmppTestClient> signedIn(const std::string& user, const std::str
 // The devserver's control API.
 class Control {
   public:
-    Control() : client_(stack().httpBase.substr(0, stack().httpBase.size() - 1)) {}
+    Control() : client_(controlClient()) {}
     bool post(const std::string& pathAndQuery, const std::string& body,
               const std::string& type = "text/plain") {
         auto reply = client_.Post(pathAndQuery, body, type);

@@ -25,6 +25,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 
 namespace integration {
@@ -123,10 +124,7 @@ TEST(HomeTab, TheAdministratorTurnsTheRingDrillsDownAndSeesANewNotice) {
     EXPECT_EQ(home->msgCountLabel()->text(), "");
 
     // The operator publishes a notice: the ticker shows it first, the badge one more.
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    httplib::Client control(base);
+    httplib::Client control = controlClient();
     const Json notice = {{"title", "机房割接通知"}, {"content", "今晚机房割接。"},
                          {"mobile", kAdmin}};
     auto published = control.Post("/_control/notice", notice.dump(), "application/json");

@@ -46,6 +46,7 @@
 #include "shell/AppProcessScreens.h"
 #include "shell/AppProjectRoom.h"
 #include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -160,13 +161,6 @@ std::vector<ScreenCase> screens() {
         {"found tab", Leave::TabChange, nullptr, 3},
         {"personal page tab", Leave::TabChange, nullptr, 4},
     };
-}
-
-// The devserver's control routes; its base without the final "/".
-httplib::Client controlClient() {
-    std::string base = stack().httpBase;
-    base.pop_back();
-    return httplib::Client(base);
 }
 
 // How many requests the devserver holds unanswered now.

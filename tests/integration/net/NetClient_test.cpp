@@ -24,6 +24,7 @@
 #include "platform/http/HttpClient.h"
 #include "store/contacts/testing/ContactsTestEnvironment.h"
 #include "tests/integration/SmsLog.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -41,7 +42,7 @@ constexpr const char* kBob = "13800000002";
 // The devserver's control API.
 class Control {
   public:
-    Control() : client_(hostPort()) {}
+    Control() : client_(controlClient()) {}
 
     Json post(const std::string& pathAndQuery, const std::string& body = {}) {
         auto reply = client_.Post(pathAndQuery, body, "text/plain");
@@ -79,10 +80,6 @@ class Control {
     }
 
   private:
-    static std::string hostPort() {
-        std::string base = stack().httpBase;  // "http://127.0.0.1:<port>/"
-        return base.substr(0, base.size() - 1);
-    }
     httplib::Client client_;
 };
 

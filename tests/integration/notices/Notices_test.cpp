@@ -28,6 +28,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 
 namespace integration {
@@ -38,10 +39,7 @@ using foundation::Json;
 const std::string kUser = "13800000003";
 
 Json control(const std::string& path, const Json& body) {
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    httplib::Client client(base);
+    httplib::Client client = controlClient();
     auto reply = client.Post(path, body.dump(), "application/json");
     if (!reply || reply->status != 200)
         return {{"error", reply ? reply->body : "no answer"}};

@@ -23,6 +23,7 @@
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/BusinessToken.h"
 #include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StartAgain.h"
 
 namespace integration {
@@ -36,8 +37,8 @@ constexpr int kFoundTab = 3;
 
 Json postJson(const std::string& path, const Json& body) {
     http::HttpClient client;
-    auto reply = client.perform(http::Request::post(stack().httpBase + path,
-                                                    http::Body::bytes(body.dump()), "application/json"));
+    auto reply = client.perform(withControlSecret(http::Request::post(
+        stack().httpBase + path, http::Body::bytes(body.dump()), "application/json")));
     if (!reply.isOk())
         return Json::object();
     Json parsed = Json::parse(reply->body, nullptr, false);

@@ -39,6 +39,7 @@
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -53,8 +54,9 @@ constexpr int kFoundTab = 3;
 Json step(const std::string& sid, const std::string& name, const std::string& text = "") {
     Json body = {{"sid", sid}, {"step", name}, {"text", text}};
     http::HttpClient client;
-    auto reply = client.perform(http::Request::post(stack().httpBase + "_control/process/step",
-                                                    http::Body::bytes(body.dump()), "application/json"));
+    auto reply = client.perform(
+        withControlSecret(http::Request::post(stack().httpBase + "_control/process/step",
+                                              http::Body::bytes(body.dump()), "application/json")));
     if (!reply.isOk() || !reply->isSuccess())
         return Json();
     return Json::parse(reply->body, nullptr, false);

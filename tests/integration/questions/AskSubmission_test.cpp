@@ -32,6 +32,7 @@
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/EngineOnStack.h"
 #include "tests/integration/ServerClientOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 
 namespace integration {
@@ -44,10 +45,7 @@ constexpr const char* kAsker = "13800000003";
 constexpr const char* kNewQuestionMethod = "questionservice/newquestion";
 
 httplib::Client control() {
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return httplib::Client(base);
+    return controlClient();
 }
 
 // The devserver's journal of the requests whose path holds `part`, oldest first.

@@ -12,6 +12,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 
 namespace integration::questionsteps {
@@ -26,8 +27,9 @@ inline foundation::Json step(const std::string& questionId, const std::string& n
     if (!text.empty())
         body["text"] = text;
     http::HttpClient client;
-    auto reply = client.perform(http::Request::post(stack().httpBase + "_control/question/step",
-                                                    http::Body::bytes(body.dump()), "application/json"));
+    auto reply = client.perform(
+        withControlSecret(http::Request::post(stack().httpBase + "_control/question/step",
+                                              http::Body::bytes(body.dump()), "application/json")));
     if (!reply.isOk() || !reply->isSuccess())
         return foundation::Json();
     return foundation::Json::parse(reply->body, nullptr, false);

@@ -11,6 +11,7 @@
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/BusinessToken.h"
 #include "tests/integration/EngineOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/questions/AppExtensionsRig.h"
@@ -20,8 +21,8 @@ namespace integration {
 // POSTs `body` to the devserver; null when the call failed.
 inline foundation::Json postJson(const std::string& path, const foundation::Json& body) {
     http::HttpClient client;
-    auto reply = client.perform(http::Request::post(
-        stack().httpBase + path, http::Body::bytes(body.dump()), "application/json"));
+    auto reply = client.perform(withControlSecret(http::Request::post(
+        stack().httpBase + path, http::Body::bytes(body.dump()), "application/json")));
     if (!reply.isOk())
         return foundation::Json();
     return foundation::Json::parse(reply->body, nullptr, false);

@@ -34,6 +34,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/VeskoMain.h"
 #include "tests/integration/SignInOnStack.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -56,7 +57,7 @@ const std::set<std::string> kFailureTexts = {
 
 class Control {
   public:
-    Control() : client_(base()) {}
+    Control() : client_(controlClient()) {}
 
     void mangle(const std::string& how, int seed) {
         auto done = client_.Post("/_control/mangle?how=" + how + "&seed=" + std::to_string(seed),
@@ -83,12 +84,6 @@ class Control {
     }
 
   private:
-    static std::string base() {
-        std::string b = stack().httpBase;
-        while (!b.empty() && b.back() == '/')
-            b.pop_back();
-        return b;
-    }
     Json requests() {
         auto got = client_.Get("/_control/requests");
         if (!got || got->status != 200)

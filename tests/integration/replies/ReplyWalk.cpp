@@ -21,6 +21,7 @@
 #include "processes/found/TDFoundViewController.h"
 #include "shell/AppDelegate.h"
 #include "tests/integration/BusinessToken.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -109,13 +110,6 @@ void waitForTheNextSecond() {
                                   std::chrono::milliseconds(50));
 }
 
-std::string stackBase() {
-    std::string b = stack().httpBase;
-    while (!b.empty() && b.back() == '/')
-        b.pop_back();
-    return b;
-}
-
 foundation::Json administratorCall(const std::string& serviceAndMethod, foundation::Json fields) {
     return businessCall(serviceAndMethod, std::move(fields), kAdmin);
 }
@@ -134,7 +128,7 @@ void collectLabels(const ui::View& view, std::vector<std::string>& out) {
 
 }  // namespace
 
-Control::Control() : client_(stackBase()) {}
+Control::Control() : client_(controlClient()) {}
 
 void Control::mangle(const Bend& bend, const std::string& path, int skip) {
     auto done = client_.Post("/_control/mangle?how=" + std::string(bend.how) +

@@ -42,9 +42,6 @@ struct Bend {
 };
 const std::vector<Bend>& bends();
 
-// The stack's HTTP base, without its final "/".
-std::string stackBase();
-
 // A business call ("<service>/<method>") made by the administrator
 // (`kAdmin`) as the administrator's app makes it, signed in on its
 // connection with the token it fetched there; `fields` are the call's own.

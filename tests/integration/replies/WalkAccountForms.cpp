@@ -28,6 +28,7 @@
 #include "app/MySingletonSettings.h"
 #include "app/services/GatewayMessageComposer.h"
 #include "app/services/StandInSharePackage.h"
+#include "net/JsonRpcMethods.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -42,9 +43,9 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/testing/ShownActionSheet.h"
-#include "net/JsonRpcMethods.h"
 #include "shell/AppDelegate.h"
 #include "tests/integration/SignInFlow.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/replies/ReplyWalk.h"
 #include "tests/integration/replies/SignInSteps.h"
 
@@ -117,7 +118,7 @@ struct MicroblogAccount {
 
 // A new person on the microblog platform, bound to `bound` when given.
 MicroblogAccount signUp(const char* platform, const std::string& bound = {}) {
-    httplib::Client control(stackBase());
+    httplib::Client control = controlClient();
     nlohmann::json body = {{"platform", platform}};
     if (!bound.empty())
         body["bound"] = bound;

@@ -18,10 +18,11 @@
 #include "business/list/TDBusinessListViewController.h"
 #include "business/track/TDBusHistoryViewController.h"
 #include "platform/foundation/JsonText.h"
-#include "processes/found/TDFoundViewController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
+#include "processes/found/TDFoundViewController.h"
 #include "shell/AppBusinessScreens.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/replies/ReplyWalk.h"
 #include "tests/integration/replies/WalkTaps.h"
 
@@ -88,7 +89,7 @@ void projects(Walk& walk) {
 
 // The devserver's business control route, as the operator's side acts.
 foundation::Json businessControl(const std::string& route, const Json& body) {
-    httplib::Client client(stackBase());
+    httplib::Client client = controlClient();
     auto reply = client.Post("/_control/business/" + route, body.dump(), "application/json");
     return reply ? Json::parse(reply->body, nullptr, false) : Json();
 }

@@ -29,6 +29,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "processes/found/TDFoundViewController.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/replies/ReplyWalk.h"
 #include "tests/integration/replies/WalkTaps.h"
 
@@ -228,7 +229,7 @@ void addCommunityScenes(std::vector<Scene>& scenes) {
         [featured](Walk& walk) {
             // Enough e-coins to pay for reading, and a new featured
             // question of the administrator's for each run, unread.
-            httplib::Client client(stackBase());
+            httplib::Client client = controlClient();
             client.Post("/_control/forum/ecoins",
                         R"({"mobile":")" + std::string(kUser) + R"(","count":"1000"})",
                         "application/json");

@@ -56,6 +56,7 @@
 #include "tests/integration/AdminApi.h"
 #include "tests/integration/RoomControl.h"
 #include "tests/integration/SignInFlow.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/XmppTestClient.h"
 #include "tests/integration/replies/ReplyWalk.h"
@@ -112,7 +113,7 @@ bool sessionUp() {
 }
 
 httplib::Client control() {
-    return httplib::Client(stackBase());
+    return controlClient();
 }
 
 // The app ended as a user ends it, then started again on the same

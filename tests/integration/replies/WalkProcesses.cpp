@@ -22,6 +22,7 @@
 #include "shell/AppProcessScreens.h"
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/replies/ReplyWalk.h"
@@ -115,7 +116,7 @@ Json startProcess(Walk& walk) {
     // Taken by its handler, so that it can be urged.
     const std::string sid = foundation::jsonMemberTextOr(row, "sid");
     if (!sid.empty()) {
-        httplib::Client client(stackBase());
+        httplib::Client client = controlClient();
         client.Post("/_control/process/step", Json{{"sid", sid}, {"step", "handle"}}.dump(),
                     "application/json");
     }

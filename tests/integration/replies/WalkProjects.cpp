@@ -16,23 +16,24 @@
 #include "account/MineRedPacketsViewController.h"
 #include "account/MineViewController.h"
 #include "app/MySingleton.h"
+#include "net/RpcOperations.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TouchSynthesizer.h"
+#include "processes/found/TDFoundViewController.h"
 #include "projects/detail/TDItemDetailViewController.h"
 #include "projects/feedback/TDFeedbackCell.h"
 #include "projects/feedback/TDFeedbackListViewController.h"
 #include "projects/tasks/TDTaskDetailViewController.h"
 #include "projects/tasks/TDTaskListViewController.h"
-#include "net/RpcOperations.h"
-#include "platform/ui/View.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/testing/TouchSynthesizer.h"
-#include "processes/found/TDFoundViewController.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppProjectRoom.h"
 #include "store/messages/IMDBAction.h"
 #include "tests/integration/AdminApi.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/replies/ReplyWalk.h"
 #include "tests/integration/replies/WalkTaps.h"
@@ -46,7 +47,7 @@ using foundation::Json;
 constexpr const char* kProject = "P1";
 
 Json control(const std::string& path, const Json& body) {
-    httplib::Client client(stackBase());
+    httplib::Client client = controlClient();
     auto reply = client.Post(path, body.dump(), "application/json");
     return reply ? Json::parse(reply->body, nullptr, false) : Json();
 }
@@ -327,11 +328,13 @@ void claim(Walk& walk, const std::string& questionId) {
 void addProjectScenes(std::vector<Scene>& scenes) {
     auto red = std::make_shared<std::string>();
     // Listed on sound replies; the claim is bent.
-    Scene claimed{"a red packet claimed", 7, {"TDJsonOpenRedPackets"},
+    Scene claimed{"a red packet claimed",
+                  7,
+                  {"TDJsonOpenRedPackets"},
                   [red](Walk& walk) { claim(walk, *red); },
                   nullptr,
                   [red](Walk& walk) {
-                      httplib::Client client(stackBase());
+                      httplib::Client client = controlClient();
                       auto granted = client.Post("/_control/redpacket?mobile=" + std::string(kAdmin) +
                                                      "&money=1.50&type=1",
                                                  "", "application/json");

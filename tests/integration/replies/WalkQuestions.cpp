@@ -13,7 +13,6 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/http/HttpClient.h"
 #include "platform/ui/Button.h"
-#include "shell/AppDelegate.h"
 #include "platform/ui/TextView.h"
 #include "questions/ask/TDAskQuestionViewController.h"
 #include "questions/chat/QuestionChatServer.h"
@@ -24,6 +23,8 @@
 #include "questions/lists/TDQuestionListViewController.h"
 #include "questions/lists/TDQuestionViewController.h"
 #include "questions/lists/TDShortProCell.h"
+#include "shell/AppDelegate.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 #include "tests/integration/replies/ReplyWalk.h"
@@ -38,8 +39,9 @@ using foundation::Json;
 void step(const std::string& questionId, const std::string& name) {
     const Json body = {{"question_id", questionId}, {"step", name}, {"expert", kExpert}};
     http::HttpClient client;
-    client.perform(http::Request::post(stack().httpBase + "_control/question/step",
-                                       http::Body::bytes(body.dump()), "application/json"));
+    client.perform(
+        withControlSecret(http::Request::post(stack().httpBase + "_control/question/step",
+                                              http::Body::bytes(body.dump()), "application/json")));
 }
 
 struct Asked {

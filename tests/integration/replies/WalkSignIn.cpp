@@ -26,24 +26,25 @@
 #include "app/MySingleton.h"
 #include "messaging/session/XMPPDelegate.h"
 #include "net/JsonRpcMethods.h"
-#include "store/contacts/DBAction.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/http/HttpClient.h"
 #include "platform/media/Image.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertWindow.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/testing/ShownActionSheet.h"
 #include "shell/AppDelegate.h"
-#include "ui/controls/ScreenWaitingView.h"
+#include "store/contacts/DBAction.h"
 #include "store/contacts/DirectoryFirstImport.h"
+#include "tests/integration/DirectoryOffer.h"
 #include "tests/integration/SignInFlow.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/replies/ReplyWalk.h"
 #include "tests/integration/replies/SignInSteps.h"
-#include "tests/integration/DirectoryOffer.h"
+#include "ui/controls/ScreenWaitingView.h"
 
 namespace integration::walk {
 
@@ -339,7 +340,7 @@ bool answer(Walk& walk, int tag, int button, const char* what) {
 
 // The texts the stack's SMS gateway has sent to `number`.
 std::vector<std::string> textsTo(const std::string& number) {
-    httplib::Client client(stackBase());
+    httplib::Client client = controlClient();
     std::vector<std::string> texts;
     auto res = client.Get("/_control/sms?mobile=" + number);
     if (!res || res->status != 200)

@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/integration/AppOnStack.h"
 #include "tests/integration/RoomControl.h"
+#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
@@ -21,10 +22,7 @@ namespace {
 using foundation::Json;
 
 httplib::Client devserver() {
-    std::string base = stack().httpBase;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return httplib::Client(base);
+    return controlClient();
 }
 
 std::string deviceToken(AppOnStack& app) {
