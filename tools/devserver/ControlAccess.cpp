@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 
+#include "platform/foundation/BoundedJson.h"
 #include "platform/foundation/Codecs.h"
 #include "platform/foundation/Json.h"
 #include "tools/devserver/Crypto.h"
@@ -36,11 +38,11 @@ std::string lowered(std::string_view text) {
 // Blanks every credential member of `json`, at any depth.
 void blankCredentials(Json& json) {
     if (json.is_object()) {
-        for (auto& [name, value] : json.items()) {
-            if (isCredentialMember(name))
-                value = "";
+        for (auto member = json.begin(); member != json.end(); ++member) {
+            if (isCredentialMember(member.key()))
+                *member = "";
             else
-                blankCredentials(value);
+                blankCredentials(*member);
         }
     } else if (json.is_array()) {
         for (Json& item : json)
@@ -49,11 +51,12 @@ void blankCredentials(Json& json) {
 }
 
 // The JSON text with its credentials blanked, or nothing when it is no JSON
-// object or array.
-std::optional<std::string> blankedJson(std::string_view text) {
-    Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded() || !(json.is_object() || json.is_array()))
+// object or array within the server's bounds.
+std::optional<std::string> blankedJson(std::string_view text, const foundation::JsonLimits& limits) {
+    auto parsed = foundation::parseBoundedJson(text, limits);
+    if (!parsed || !(parsed->is_object() || parsed->is_array()))
         return std::nullopt;
+    Json json = std::move(parsed).value();
     blankCredentials(json);
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -67,13 +70,14 @@ bool isCipherHex(std::string_view text) {
 // A form field's value as the journal keeps it: JSON (plain or encrypted
 // under an app key, and kept encrypted under it) with its credentials
 // blanked; anything else unchanged.
-std::string journalFieldValue(std::string_view value, const std::vector<std::string>& appKeys) {
+std::string journalFieldValue(std::string_view value, const std::vector<std::string>& appKeys,
+                              const foundation::JsonLimits& limits) {
     std::string spaced(value);
     std::replace(spaced.begin(), spaced.end(), '+', ' ');
     auto text = foundation::percentDecode(spaced);
     if (!text)
         return std::string(value);
-    if (auto plain = blankedJson(*text))
+    if (auto plain = blankedJson(*text, limits))
         return foundation::percentEncode(*plain, foundation::PercentEncodingSet::Unreserved);
     if (!isCipherHex(*text))
         return std::string(value);
@@ -87,7 +91,7 @@ std::string journalFieldValue(std::string_view value, const std::vector<std::str
         auto plain = aes128EcbDecrypt(*cipher, key);
         if (!plain)
             continue;
-        auto blanked = blankedJson(*plain);
+        auto blanked = blankedJson(*plain, limits);
         if (!blanked)
             continue;
         auto again = aes128EcbEncrypt(*blanked, key);
@@ -126,6 +130,35 @@ std::string journalFields(std::string_view text, ValueOf&& valueOf) {
                 out += valueOf(field.substr(equals + 1));
         }
         start = end + 1;
+    }
+    return out;
+}
+
+// An XML text with the text of each credential element (<devicetoken>...)
+// blanked; one pass over it.
+std::string blankedXml(std::string_view xml) {
+    std::string out;
+    out.reserve(xml.size());
+    std::size_t at = 0;
+    while (at < xml.size()) {
+        const std::size_t open = xml.find('<', at);
+        if (open == std::string_view::npos) {
+            out += xml.substr(at);
+            break;
+        }
+        const std::size_t close = xml.find('>', open);
+        if (close == std::string_view::npos) {
+            out += xml.substr(at);
+            break;
+        }
+        out += xml.substr(at, close + 1 - at);
+        at = close + 1;
+        const std::string_view name = xml.substr(open + 1, close - open - 1);
+        if (name.empty() || name.front() == '/' || !isCredentialMember(name))
+            continue;
+        const std::size_t end = xml.find("</" + std::string(name) + ">", at);
+        if (end != std::string_view::npos)
+            at = end;  // the element's text is left out
     }
     return out;
 }
@@ -170,13 +203,16 @@ bool isCredentialMember(std::string_view name) {
     return false;
 }
 
-std::string journalBody(std::string_view body, const std::vector<std::string>& appKeys) {
-    if (auto json = blankedJson(body))
+std::string journalBody(std::string_view body, const std::vector<std::string>& appKeys,
+                        const foundation::JsonLimits& limits) {
+    if (auto json = blankedJson(body, limits))
         return *json;
+    if (body.starts_with("<?xml") || body.starts_with("<message"))
+        return blankedXml(body);
     if (!looksLikeForm(body))
         return std::string(body);
-    return journalFields(body,
-                         [&](std::string_view value) { return journalFieldValue(value, appKeys); });
+    return journalFields(
+        body, [&](std::string_view value) { return journalFieldValue(value, appKeys, limits); });
 }
 
 std::string journalQuery(std::string_view query) {

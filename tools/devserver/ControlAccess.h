@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/BoundedJson.h"
+
 namespace devserver {
 
 inline constexpr std::string_view kControlSecretHeader = "X-Kovara-Secret";
@@ -31,8 +33,10 @@ bool isCredentialMember(std::string_view name);
 // The body as the journal keeps it: a JSON body with its credential members
 // blanked (at any depth), a form with its credential fields blanked and the
 // JSON in its fields (requestJson, plain or encrypted under one of
-// `appKeys`) likewise; anything else as it came.
-std::string journalBody(std::string_view body, const std::vector<std::string>& appKeys);
+// `appKeys`) likewise; anything else (JSON beyond `limits` too, which the
+// server refuses unread) as it came.
+std::string journalBody(std::string_view body, const std::vector<std::string>& appKeys,
+                        const foundation::JsonLimits& limits);
 // A query string with the values of its credential fields blanked.
 std::string journalQuery(std::string_view query);
 

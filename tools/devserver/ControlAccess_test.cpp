@@ -50,9 +50,10 @@ TEST(ControlAccess, TheJournalBlanksCredentialsInEveryShapeABodyTakes) {
         EXPECT_EQ(json["nested"]["list"][0]["pwd"], "");
     };
     const std::vector<std::string> keys = {"other-key", "kovara-app-key"};
+    const foundation::JsonLimits limits;
 
     // Plain JSON.
-    const std::string plain = journalBody(signIn.dump(), keys);
+    const std::string plain = journalBody(signIn.dump(), keys, limits);
     EXPECT_EQ(plain.find("hunter22"), std::string::npos);
     blankedOf(Json::parse(plain));
 
@@ -61,7 +62,7 @@ TEST(ControlAccess, TheJournalBlanksCredentialsInEveryShapeABodyTakes) {
         "requestJson=" +
         foundation::percentEncode(signIn.dump(), foundation::PercentEncodingSet::Unreserved) +
         "&password=hunter22&appid=com.kovara";
-    const std::string kept = journalBody(form, keys);
+    const std::string kept = journalBody(form, keys, limits);
     EXPECT_EQ(kept.find("hunter22"), std::string::npos) << kept;
     ASSERT_TRUE(kept.starts_with("requestJson=")) << kept;
     EXPECT_TRUE(kept.ends_with("&password=&appid=com.kovara")) << kept;
@@ -72,7 +73,7 @@ TEST(ControlAccess, TheJournalBlanksCredentialsInEveryShapeABodyTakes) {
     // encrypted, in the same letter case, with the credentials blanked.
     const std::string hex = foundation::hexEncode(
         aes128EcbEncrypt(signIn.dump(), "kovara-app-key").value(), foundation::HexCase::Upper);
-    const std::string cipherKept = journalBody("requestJson=" + hex, keys);
+    const std::string cipherKept = journalBody("requestJson=" + hex, keys, limits);
     ASSERT_TRUE(cipherKept.starts_with("requestJson=")) << cipherKept;
     const std::string cipherValue = cipherKept.substr(12);
     EXPECT_EQ(foundation::hexEncode(foundation::hexDecode(cipherValue).value(),
@@ -85,7 +86,19 @@ TEST(ControlAccess, TheJournalBlanksCredentialsInEveryShapeABodyTakes) {
     for (const std::string other :
          {std::string("<?xml version=\"1.0\"?><message/>"), std::string("bytes"), std::string(),
           std::string("--b\r\nContent-Disposition: form-data; name=\"f\"")})
-        EXPECT_EQ(journalBody(other, keys), other);
+        EXPECT_EQ(journalBody(other, keys, limits), other);
+    // Nor does JSON nested past the bounds, which the server refuses unread:
+    // the journal never parses it.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_EQ(journalBody(deep, keys, limits), deep);
+    EXPECT_EQ(journalBody("requestJson=" + deep, keys, limits), "requestJson=" + deep);
+
+    // The phone's push-token report keeps its number, not its token.
+    EXPECT_EQ(journalBody("<message version='1.0.1'><type>m2d_report_device</type><extension>13800000001"
+                          "</extension><device><devicetoken>ab12</devicetoken></device></message>",
+                          keys, limits),
+              "<message version='1.0.1'><type>m2d_report_device</type><extension>13800000001"
+              "</extension><device><devicetoken></devicetoken></device></message>");
 
     EXPECT_EQ(journalQuery("type=upload&token=abc&fileNameOrId=a.jpg&verify_code=1234"),
               "type=upload&token=&fileNameOrId=a.jpg&verify_code=");

@@ -740,7 +740,7 @@ void DevServer::installRoutes() {
             const std::string& body = request.body.empty() ? readBody : request.body;
             ctx.hooks.record(JournalEntry{0, request.method, request.path,
                                           journalQuery(queryOf(request.target)), response.status,
-                                          journalBody(body, ctx.config.appKeys)});
+                                          journalBody(body, ctx.config.appKeys, ctx.jsonLimits())});
             readBody.clear();
         });
     http.set_logger([this](const httplib::Request& request, const httplib::Response& response) {

@@ -694,10 +694,14 @@ TEST_F(DevServerTest, EveryControlRouteWantsTheAdminSecret) {
             EXPECT_EQ(reply.status, 403) << reply.body;
             EXPECT_NE(reply.body.find(header), std::string::npos) << reply.body;
         }
+        // With it the route itself answers (a 400 or 404 of its own for
+        // the empty body).
         const Reply answered = call(route, {{header, kSecret}});
         EXPECT_NE(answered.status, 0);
         EXPECT_NE(answered.status, 403) << answered.body;
-        EXPECT_NE(answered.status, 404) << answered.body;
+        EXPECT_FALSE(answered.json.is_object() &&
+                     answered.json.value("desc", "").starts_with("没有该接口"))
+            << answered.body;
     }
     EXPECT_GT(walked, 0u);
     ASSERT_EQ(post("/_control/hold/release", "").status, 200);

@@ -12,7 +12,8 @@
 //   caller    it acts for the account signed in on the connection (the
 //             session cookie), and a body that names anyone else is refused;
 //   control   the operator's and the tests' hand (/_control/...), on
-//             loopback like the whole server.
+//             loopback like the whole server, for the holder of the admin
+//             secret alone (ControlAccess.h).
 // The two frames that carry many methods on one address (JSON-RPC and REST)
 // decide per method: their addresses are listed as `kFrame`.
 

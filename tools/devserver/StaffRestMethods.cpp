@@ -69,7 +69,7 @@ void addStaffRestMethods(RestTable& table, ServerContext& context) {
                           return reply;
                       Json card = Json::object();
                       for (std::string_view key : kCardOfAnother) {
-                          if (auto it = reply.find(key); it != reply.end())
+                          if (auto it = reply.find(std::string(key)); it != reply.end())
                               card[std::string(key)] = *it;
                       }
                       return card;

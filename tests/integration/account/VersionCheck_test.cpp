@@ -76,7 +76,7 @@ TEST(VersionCheck, ShowsTheNewestNoticeOrTheOperatorsOffer) {
 
     // The operator offers a newer version.
     httplib::Client control = controlClient();
-    const std::string page = base + "/install/AppStoreFrontier/index20.html";
+    const std::string page = devserverAddress() + "/install/AppStoreFrontier/index20.html";
     httplib::Params offer{{"version", "99.1"}, {"url", page}, {"notes", "更快的消息同步"}};
     auto set = control.Post("/_control/version?" + httplib::detail::params_to_query_str(offer), "",
                             "application/json");
