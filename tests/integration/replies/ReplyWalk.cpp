@@ -1,3 +1,4 @@
+#include "tests/integration/StackControl.h"
 #include "tests/integration/replies/ReplyWalk.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include "processes/found/TDFoundViewController.h"
 #include "shell/AppDelegate.h"
 #include "tests/integration/BusinessToken.h"
-#include "tests/integration/StackControl.h"
 #include "tests/integration/StackFixture.h"
 #include "tests/integration/TestUsers.h"
 
