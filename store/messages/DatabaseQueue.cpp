@@ -102,7 +102,7 @@ std::unique_ptr<Database> DatabaseQueue::detach() {
     return db;
 }
 
-void DatabaseQueue::runHeld(std::function<void(const std::function<bool()>& stopped)> work) {
+void DatabaseQueue::runHeld(HeldWork work) {
     if (checker_.joinable())
         checker_.join();  // a check that ended before
     gate_->settle(SoundGate::State::kChecking);
@@ -118,20 +118,27 @@ void DatabaseQueue::runHeld(std::function<void(const std::function<bool()>& stop
     });
 }
 
-void DatabaseQueue::checkInBackground(std::function<void(Database&)> whenSound,
+void DatabaseQueue::checkInBackground(HeldWork whenSound,
                                       std::function<void(Database&)> thenOnQueue) {
     if (checker_.joinable())
         return;
     auto checking = Database::openForReading(file_);
     if (!checking) {
         // No second connection: the check is made here, before the caller goes on.
+        bool sound = false;
         queue_->sync([&] {
-            if (db_ && db_->checkSound() && whenSound) {
-                whenSound(*db_);
-                if (thenOnQueue)
-                    thenOnQueue(*db_);
-            }
+            sound = db_ && db_->checkSound();
+            // The open held the log back for the check; only a damaged
+            // file keeps it held (it goes aside as it is).
+            if (db_ && !db_->damaged())
+                db_->setAutoCheckpoint(kAutoCheckpointPages);
         });
+        if (!sound)
+            return;
+        if (whenSound)
+            whenSound([] { return false; });
+        if (thenOnQueue)
+            inDatabase(thenOnQueue);
         return;
     }
     gate_->settle(SoundGate::State::kChecking);
@@ -163,6 +170,8 @@ void DatabaseQueue::checkInBackground(std::function<void(Database&)> whenSound,
         // The launch draws meanwhile: the drawing thread keeps its core and
         // its reads of the file before the check's.
         foundation::becomeBackgroundThread("vesko-check");
+        // What runs here once the file is sound is part of the held work.
+        holdingFor = this;
         std::function<void()> delay;
         std::function<int()> fault;
         {
@@ -203,10 +212,16 @@ void DatabaseQueue::checkInBackground(std::function<void(Database&)> whenSound,
             gate_->settle(SoundGate::State::kDamaged);
             return;
         }
-        if (whenSound)
-            whenSound(*db);
-        // Sound: the log is copied into the file again as it grows. Queued
-        // before anything that waited goes on.
+        // Sound: the log is copied into the file again as it grows, also
+        // while the work that follows the check writes.
+        if (whenSound) {
+            queue_->sync([&] {
+                if (db_)
+                    db_->setAutoCheckpoint(kAutoCheckpointPages);
+            });
+            whenSound([stop = stopCheck_] { return stop->load(); });
+        }
+        // Queued before anything that waited goes on.
         queue_->async([this, thenOnQueue = std::move(thenOnQueue)] {
             if (!db_)
                 return;
@@ -214,7 +229,9 @@ void DatabaseQueue::checkInBackground(std::function<void(Database&)> whenSound,
             if (thenOnQueue)
                 thenOnQueue(*db_);
         });
-        gate_->settle(SoundGate::State::kSound);
+        // Work cut short by close() did not end.
+        gate_->settle(whenSound && stopCheck_->load() ? SoundGate::State::kStopped
+                                                      : SoundGate::State::kSound);
     });
 }
 

@@ -61,12 +61,14 @@ class DatabaseQueue {
     // (nothing is copied into the file until it is known sound). Only
     // damage ends the check as damaged: a check that failed otherwise (an
     // I/O error, no memory) is tried again later, with those blocks still
-    // waiting, and the failing handler is told once if it goes on failing. `whenSound` runs on the
-    // checking connection once the file was found sound, before anything
-    // waiting goes on; `thenOnQueue` after it, on this queue's connection.
-    // Damage found marks this connection damaged (Database::damaged).
-    void checkInBackground(std::function<void(Database&)> whenSound,
-                           std::function<void(Database&)> thenOnQueue);
+    // waiting, and the failing handler is told once if it goes on failing.
+    // `whenSound` runs on the check's thread once the file was found sound,
+    // before anything waiting goes on (held work, as runHeld's: its own
+    // blocks do not wait; `stopped` answers true once close() asked it to
+    // end); `thenOnQueue` after it, on this queue's connection. Damage found
+    // marks this connection damaged (Database::damaged).
+    using HeldWork = std::function<void(const std::function<bool()>& stopped)>;
+    void checkInBackground(HeldWork whenSound, std::function<void(Database&)> thenOnQueue);
     // Waits until that check ended (at once when none runs); true unless it
     // found the file damaged or was stopped by close().
     bool waitUntilChecked();
@@ -88,7 +90,7 @@ class DatabaseQueue {
     // Runs `work` on a thread of its own, as the check does: until it ends,
     // blocks handed in from threads other than the main one wait, except
     // the work's own. `stopped` answers true once close() asked it to end.
-    void runHeld(std::function<void(const std::function<bool()>& stopped)> work);
+    void runHeld(HeldWork work);
     // Takes the connection out (the check stopped, the blocks before it
     // run); the queue is closed from then on. Null when already closed.
     std::unique_ptr<Database> detach();

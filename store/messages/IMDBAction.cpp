@@ -272,7 +272,54 @@ std::filesystem::path carryCopyOf(const std::filesystem::path& aside) {
     return aside.parent_path() / (aside.filename().string() + ".carry");
 }
 
+void removeCopy(const std::filesystem::path& copy) {
+    std::error_code error;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::filesystem::remove(withSuffix(copy, suffix), error);
+}
+
+// A readable copy of the set-aside pair at `aside`: the file with every
+// committed frame of its log that checks. Neither is written.
+std::unique_ptr<store::Database> copyToCarry(const std::filesystem::path& aside) {
+    const std::filesystem::path copy = carryCopyOf(aside);
+    removeCopy(copy);  // one a carry cut short left
+    if (auto made = store::copyWithLog(aside, withSuffix(aside, "-wal"), copy); !made) {
+        debugTrace("imdb: %s", made.message().c_str());
+        return nullptr;
+    }
+    auto db = store::Database::open(copy);
+    return db ? std::move(*db) : nullptr;
+}
+
 }  // namespace
+
+store::DatabaseQueue::HeldWork IMDBAction::carryOwedWork(std::vector<OwedCarry> owed) {
+    store::DatabaseQueue* queue = dbQueue_.get();
+    return [queue, owed = std::move(owed), folder = dbQueue_->file().parent_path(),
+            takenBefore = hasTakenBefore_](const std::function<bool()>& stopped) {
+        for (const OwedCarry& carry : owed) {
+            if (stopped())
+                return;
+            auto aside = foundation::safeJoin(folder, carry.file);
+            if (!aside || !nameTaken(*aside)) {
+                // The file is gone (the user removed it): nothing more comes.
+                debugTrace("imdb: %s is gone; its carry ends", carry.file.c_str());
+                queue->inTransaction([&](Database& db) {
+                    return db.execute(std::string("delete from ") + kCarryTable + " where File=?",
+                                      {carry.file})
+                               ? store::TransactionEnd::kCommit
+                               : store::TransactionEnd::kRollback;
+                });
+                continue;
+            }
+            auto from = copyToCarry(*aside);
+            if (from)
+                carryRest(*queue, *from, carry, *takenBefore, stopped);
+            from.reset();
+            removeCopy(carryCopyOf(*aside));
+        }
+    };
+}
 
 foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::replaceDamaged(
     const std::filesystem::path& path, const std::shared_ptr<IMDBServices>& services,
@@ -287,30 +334,19 @@ foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::replaceDamaged(
     auto opened = openWithoutUpgrade(path, services);
     if (!opened)
         return opened;
+    const std::string owedFile = aside->filename().string();
     if (logDamaged) {
         // Nothing opens the pair set aside: what it holds is read from a
         // copy with the log's frames that check applied.
-        const std::filesystem::path copy = carryCopyOf(*aside);
         (*opened)->carryInBackground(
-            nullptr,
-            [copy] {
-                std::error_code error;
-                for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-                    std::filesystem::remove(withSuffix(copy, suffix), error);
-            },
-            [from = *aside, copy]() -> std::unique_ptr<Database> {
-                if (auto made = store::copyWithLog(from, withSuffix(from, "-wal"), copy); !made) {
-                    debugTrace("imdb: %s", made.message().c_str());
-                    return nullptr;
-                }
-                auto db = Database::open(copy);
-                return db ? std::move(*db) : nullptr;
-            });
+            owedFile, nullptr, [copy = carryCopyOf(*aside)] { removeCopy(copy); },
+            [from = *aside] { return copyToCarry(from); });
     } else {
-        (*opened)->carryInBackground(std::move(damaged), [found, nothingWritten, at = *aside] {
-            if (nothingWritten)
-                found->restoreAt(at);
-        });
+        (*opened)->carryInBackground(owedFile, std::move(damaged),
+                                     [found, nothingWritten, at = *aside] {
+                                         if (nothingWritten)
+                                             found->restoreAt(at);
+                                     });
     }
     return opened;
 }
@@ -426,6 +462,12 @@ void IMDBAction::closeForExit() {
     s.store.reset();
 }
 
+void IMDBAction::openAgainAfterExitForTesting() {
+    auto& s = shared();
+    std::lock_guard lock(s.mutex);
+    s.closedForExit = false;
+}
+
 foundation::Result<std::filesystem::path> IMDBAction::databasePath(const std::string& folder,
                                                                    const std::string& userName) {
     if (userName.empty())
@@ -453,23 +495,25 @@ std::string_view madeName(std::string_view sql) {
 // What the open finds in a file: whether it holds the store's tables, and
 // whether it holds all of them and their indexes at the current mark, so
 // that the open writes nothing to it.
-struct Found {
+struct SchemaFound {
     bool made = false;
     bool current = false;
     bool takenBefore = false;
+    bool carryOwed = false;
     int version = 0;
 };
 
-foundation::Result<Found> findSchema(store::Database& db) {
+foundation::Result<SchemaFound> findSchema(store::Database& db) {
     std::set<std::string, std::less<>> names;
     auto status = db.forEachRow("select name from sqlite_master", {},
                                 [&](const store::Row& row) { names.insert(row.string(0)); });
     if (!status)
         return status;
-    Found found;
+    SchemaFound found;
     found.version = static_cast<int>(db.queryInt("pragma user_version").value_or(0));
     found.made = names.count("Message_Info_Table") != 0;
     found.takenBefore = names.count("Message_Taken_Before_Table") != 0;
+    found.carryOwed = names.count(IMDBAction::kCarryTable) != 0;
     found.current = found.version == kIMDBCurrentVersion;
     for (const char* sql : kCreateTables)
         found.current = found.current && names.count(madeName(sql)) != 0;
@@ -490,6 +534,7 @@ foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openWithoutUpgrade(
     bool checkLater = false;
     bool takenBefore = false;
     int version = -1;
+    std::vector<OwedCarry> owed;
     (*queue)->inDatabase([&](Database& db) {
         auto found = findSchema(db);
         if (!found) {
@@ -498,15 +543,15 @@ foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openWithoutUpgrade(
         }
         // Known sound before anything is answered from it: damage a later
         // read would meet is found while the file is still the one found
-        // here (it goes aside untouched). A file the open leaves as it is
-        // (at the current schema) is checked on a thread of its own while
-        // the caller goes on, whatever the last exit was (closed, crashed,
-        // killed); one the open changes (an upgrade) before.
-        if (found->made && !found->current) {
-            status = db.checkSound();
-            if (!status)
-                return;
-        } else if (found->made) {
+        // here (it goes aside as it is, with what was written since in its
+        // log). Every file the open did not make is checked on a thread of
+        // its own while the caller goes on, whatever the last exit was
+        // (closed, crashed, killed) and whether or not it is upgraded: until
+        // then nothing is copied from the log into it, so the upgrade's
+        // writes (the tables and indexes here, the steps once the store is
+        // handed out) stay in the log.
+        if (found->made) {
+            db.setAutoCheckpoint(0);
             checkLater = true;
         }
         bool createdNow = false;
@@ -517,6 +562,8 @@ foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openWithoutUpgrade(
             return;
         version = createdNow ? kIMDBCurrentVersion : found->version;
         takenBefore = found->takenBefore;
+        if (found->carryOwed)
+            owed = owedCarries(db);
     });
     if (!status) {
         if (damagedOut && store::isDamagedFileCode(status.code()))
@@ -533,7 +580,12 @@ foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::openWithoutUpgrade(
             if (auto services = told.lock())
                 services->messageStoreCheckFailing(file, error);
         });
-        store->dbQueue().checkInBackground(nullptr, nullptr);
+        // A carry an earlier session left unfinished goes on once the file
+        // is known sound, held as the check holds.
+        store->dbQueue().checkInBackground(
+            owed.empty() ? store::DatabaseQueue::HeldWork()
+                         : store->carryOwedWork(std::move(owed)),
+            nullptr);
     }
     return store;
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -90,6 +91,8 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // the log is copied into the file and removed; instance() answers null
     // from then on, so nothing opens the file again while the process ends.
     static void closeForExit();
+    // Tests: the next start of the app, in the same process.
+    static void openAgainAfterExitForTesting();
 
     // A store over one file, outside the shared instance: the tables and
     // indexes are made and the upgrade chain runs.
@@ -627,14 +630,38 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
 
     // Tests: the background carry's batch, in rows.
     static void setCarryBatchForTesting(std::size_t rows);
+    // Tests: runs on the carry's thread after each batch it kept; `stopped`
+    // answers true once the store is closing. Empty for none.
+    static void setCarryHookForTesting(
+        std::function<void(const std::function<bool()>& stopped)> hook);
+
+    // The table in which a carry cut short (the app ended, the disk filled)
+    // keeps what it still owes; the next open goes on from there.
+    static constexpr const char* kCarryTable = "Message_Carry_Table";
+    // Where a table's walk goes on: after the row id `after`, and, once the
+    // walk goes from the table's other end, below `below`.
+    struct CarryPosition {
+        std::int64_t after = std::numeric_limits<std::int64_t>::min();
+        std::optional<std::int64_t> below;
+    };
+    // What a carry still owes: the set-aside file (its name, beside this
+    // store's file), the stage (0: the small tables, then each message
+    // table in turn) and where that table's walk goes on.
+    struct OwedCarry {
+        std::string file;
+        int stage = 0;
+        CarryPosition at;
+    };
 
   private:
     // Reads the small tables from the open connection of a damaged file.
     static CarriedRows readCarried(Database& db);
     // Writes them into the store behind `queue` in one transaction; true when
-    // kept.
-    static bool insertCarried(store::DatabaseQueue& queue, const CarriedRows& carried);
-    void takeCarried(const CarriedRows& carried);
+    // kept. With `owedFile`, the same transaction records that the messages
+    // of that set-aside file are owed.
+    static bool insertCarried(store::DatabaseQueue& queue, const CarriedRows& carried,
+                              const std::string& owedFile = {});
+    void takeCarried(const CarriedRows& carried, const std::string& owedFile);
     // Takes what `from` (a damaged file's connection, or a readable copy of
     // one) still reads into this store: the small tables now, the messages
     // on the store's background thread, with every block from another
@@ -642,8 +669,21 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // until they are in. `from` is let go, then `whenDone` runs, on that
     // thread. `makeFrom`, when given, makes the connection on that thread
     // first (a copy of a file whose log is damaged), and `from` is null.
-    void carryInBackground(std::unique_ptr<Database> from, std::function<void()> whenDone,
+    // What is still owed is recorded under `owedFile` (the set-aside file's
+    // name) as it goes, so a carry the app's end cut short goes on at the
+    // next open.
+    void carryInBackground(const std::string& owedFile, std::unique_ptr<Database> from,
+                           std::function<void()> whenDone,
                            std::function<std::unique_ptr<Database>()> makeFrom = nullptr);
+    // Carries from `from` what `owed` says is still owed, recording with
+    // every batch what remains; true once nothing is owed any more.
+    static bool carryRest(store::DatabaseQueue& queue, Database& from, OwedCarry owed,
+                          std::atomic<bool>& takenBefore, const std::function<bool()>& stopped);
+    // The carries an earlier session left owing.
+    static std::vector<OwedCarry> owedCarries(Database& db);
+    // Goes on with them, from copies of their set-aside files (read on the
+    // check's thread once this file is known sound).
+    store::DatabaseQueue::HeldWork carryOwedWork(std::vector<OwedCarry> owed);
 
     // Opens a file; a file found damaged gives the damage's error and, when
     // `damagedOut` is given, the connection that found it (reads still go).

@@ -7,6 +7,8 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <variant>
 
 #include "app/DebugTrace.h"
 #include "store/messages/IMDBAction.h"
@@ -102,26 +104,34 @@ std::optional<std::int64_t> firstReadableAfter(store::Database& db, const std::s
 
 std::atomic<std::size_t> carryBatch{2000};
 
-// Reads the rows of `table` with a row id above `after`, in row-id order,
-// stepping over damaged pages to the rows beyond them; a walk from the other
-// end takes what the steps could not reach. The rows go to `onBatch` a
-// batch at a time (at most `batch` rows; false from it stops the walk), so
-// a table of millions of rows is never held whole.
-using Batch = std::function<bool(IMDBAction::CarriedRows::Table&&)>;
-void walkTable(store::Database& db, const std::string& table, Key key, std::int64_t after,
+// Tests: told after each batch the background carry kept.
+std::mutex carryHookMutex;
+std::function<void(const std::function<bool()>&)> carryHook;  // guarded by carryHookMutex
+
+using Position = IMDBAction::CarryPosition;
+
+// Reads the rows of `table` from `at` on, in row-id order, stepping over
+// damaged pages to the rows beyond them; a walk from the other end takes
+// what the steps could not reach. The rows go to `onBatch` a batch at a time
+// (at most `batch` rows; false from it stops the walk) with where the walk
+// goes on after them, so a table of millions of rows is never held whole and
+// a walk cut short goes on from there.
+using Batch = std::function<bool(IMDBAction::CarriedRows::Table&&, const Position&)>;
+void walkTable(store::Database& db, const std::string& table, Key key, Position at,
                std::size_t batch, const Batch& onBatch, const std::function<bool()>& stopped) {
     IMDBAction::CarriedRows::Table part;
     part.name = table;
     std::vector<int> kept;  // the columns carried
     std::vector<std::string> columns;
-    std::int64_t last = after;
+    std::int64_t last = at.after;
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();  // from the other end
     bool going = true;
-    const auto flush = [&] {
+    const auto flush = [&](const Position& next) {
         if (part.rows.empty())
             return;
         if (part.columns.empty())
             part.columns = columns;
-        going = going && onBatch(std::move(part));
+        going = going && onBatch(std::move(part), next);
         part = {};
         part.name = table;
         part.columns = columns;
@@ -140,53 +150,61 @@ void walkTable(store::Database& db, const std::string& table, Key key, std::int6
         values.reserve(kept.size());
         for (int c : kept)
             values.push_back(row.value(c));
-        last = std::max(last, row.int64(0));
         part.rows.push_back(std::move(values));
+        return row.int64(0);
     };
     const std::string select =
-        "select _rowid_ as carry_key, * from " + table + " where _rowid_ > ? order by _rowid_";
-    const std::string batchSelect = select + " limit ?";
-    std::int64_t from = after;
-    int gaps = 0;
-    while (going && !stopped()) {
-        std::size_t read = 0;
-        const auto status = db.query(batchSelect, {from, static_cast<std::int64_t>(batch)},
-                                     [&](const store::Row& row) {
-                                         take(row);
-                                         ++read;
-                                         return true;
-                                     });
-        flush();
-        if (status) {
-            if (read < batch)
-                break;  // the table's end
-            from = last;
-            continue;
+        "select _rowid_ as carry_key, * from " + table + " where _rowid_ > ?";
+    if (!at.below) {
+        const std::string batchSelect = select + " order by _rowid_ limit ?";
+        std::int64_t from = at.after;
+        int gaps = 0;
+        while (going && !stopped()) {
+            std::size_t read = 0;
+            const auto status = db.query(batchSelect, {from, static_cast<std::int64_t>(batch)},
+                                         [&](const store::Row& row) {
+                                             last = std::max(last, take(row));
+                                             ++read;
+                                             return true;
+                                         });
+            flush(Position{last, std::nullopt});
+            if (status) {
+                if (read < batch)
+                    break;  // the table's end
+                from = last;
+                continue;
+            }
+            if (++gaps > kMaxGaps)
+                break;
+            const auto next = firstReadableAfter(db, table, last);
+            if (!next)
+                break;
+            // A row whose id reads but whose columns do not is left behind.
+            from = read == 0 && *next - 1 <= from ? *next : *next - 1;
+            last = std::max(last, from);
         }
-        if (++gaps > kMaxGaps)
-            break;
-        const auto next = firstReadableAfter(db, table, last);
-        if (!next)
-            break;
-        // A row whose id reads but whose columns do not is left behind.
-        from = read == 0 && *next - 1 <= from ? *next : *next - 1;
-        last = std::max(last, from);
+        if (!going || stopped())
+            return;
+    } else {
+        lowest = *at.below;
     }
-    if (!going || stopped())
-        return;
     // From the other end, down to the last row the walk reached.
     std::size_t inPart = 0;
-    db.query(select + " desc", {last}, [&](const store::Row& row) {
-        take(row);
+    const auto backwards = [&](const store::Row& row) {
+        lowest = std::min(lowest, take(row));
         if (++inPart >= batch) {
             std::reverse(part.rows.begin(), part.rows.end());
-            flush();
+            flush(Position{last, lowest});
             inPart = 0;
         }
         return going && !stopped();
-    });
+    };
+    if (at.below)
+        db.query(select + " and _rowid_ < ? order by _rowid_ desc", {last, *at.below}, backwards);
+    else
+        db.query(select + " order by _rowid_ desc", {last}, backwards);
     std::reverse(part.rows.begin(), part.rows.end());
-    flush();
+    flush(Position{last, lowest});
 }
 
 // A whole small table, read at once.
@@ -194,9 +212,8 @@ IMDBAction::CarriedRows::Table readTable(store::Database& db, const std::string&
     IMDBAction::CarriedRows::Table whole;
     whole.name = table;
     walkTable(
-        db, table, key, std::numeric_limits<std::int64_t>::min(),
-        std::numeric_limits<std::size_t>::max() / 2,
-        [&](IMDBAction::CarriedRows::Table&& part) {
+        db, table, key, Position{}, std::numeric_limits<std::size_t>::max() / 2,
+        [&](IMDBAction::CarriedRows::Table&& part, const Position&) {
             if (whole.columns.empty())
                 whole.columns = part.columns;
             for (auto& row : part.rows)
@@ -230,7 +247,52 @@ IMDBAction::CarriedRows::Table readDeletedIds(store::Database& db) {
 constexpr const char* kCreateTakenBefore =
     "create table if not exists Message_Taken_Before_Table(JID text primary key, Date text)";
 
+// What a carry still owes, one row a set-aside file, written in the same
+// transaction as the rows it carried: Stage 0 while the small tables are
+// owed, then the message table (1 to 3) being walked, After and Below where
+// its walk goes on (Below null while it walks forwards). The row goes when
+// the carry is done, so a file is carried once.
+const std::string kCreateCarryTable = std::string("create table if not exists ") +
+                                      IMDBAction::kCarryTable +
+                                      "(File text primary key, Stage integer, After integer, "
+                                      "Below integer)";
+
+bool saveOwed(store::Database& db, const IMDBAction::OwedCarry& owed) {
+    if (!db.exec(kCreateCarryTable))
+        return false;
+    if (owed.stage > static_cast<int>(kMessageTables.size()))
+        return db.execute(std::string("delete from ") + IMDBAction::kCarryTable + " where File=?",
+                          {owed.file})
+            .isOk();
+    return db.execute(std::string("insert or replace into ") + IMDBAction::kCarryTable +
+                          "(File, Stage, After, Below) values(?, ?, ?, ?)",
+                      {owed.file, std::int64_t{owed.stage}, owed.at.after,
+                       owed.at.below ? store::SqlArg(*owed.at.below) : store::SqlArg(nullptr)})
+        .isOk();
+}
+
 }  // namespace
+
+std::vector<IMDBAction::OwedCarry> IMDBAction::owedCarries(Database& db) {
+    std::vector<OwedCarry> owed;
+    db.forEachRow(std::string("select File, Stage, After, Below from ") + kCarryTable, {},
+                  [&](const store::Row& row) {
+                      OwedCarry carry;
+                      carry.file = row.string(0);
+                      carry.stage = static_cast<int>(row.int64(1));
+                      carry.at.after = row.int64(2);
+                      if (auto below = row.value(3); std::holds_alternative<std::int64_t>(below))
+                          carry.at.below = std::get<std::int64_t>(below);
+                      owed.push_back(std::move(carry));
+                  });
+    return owed;
+}
+
+void IMDBAction::setCarryHookForTesting(
+    std::function<void(const std::function<bool()>& stopped)> hook) {
+    std::lock_guard lock(carryHookMutex);
+    carryHook = std::move(hook);
+}
 
 std::size_t IMDBAction::CarriedRows::rowCount() const {
     std::size_t count = 0;
@@ -283,8 +345,9 @@ bool insertRows(store::Database& db, const IMDBAction::CarriedRows::Table& table
 
 }  // namespace
 
-bool IMDBAction::insertCarried(store::DatabaseQueue& queue, const CarriedRows& carried) {
-    if (carried.tables.empty())
+bool IMDBAction::insertCarried(store::DatabaseQueue& queue, const CarriedRows& carried,
+                               const std::string& owedFile) {
+    if (carried.tables.empty() && owedFile.empty())
         return true;
     return queue.inTransaction([&](Database& db) {
         for (const auto& table : carried.tables) {
@@ -298,54 +361,99 @@ bool IMDBAction::insertCarried(store::DatabaseQueue& queue, const CarriedRows& c
                         "JID, max(Date) from Message_List_Table where JID is not null and Date "
                         "is not null group by JID"))
             return store::TransactionEnd::kRollback;
+        // The messages are owed from here on.
+        if (!owedFile.empty() && !saveOwed(db, OwedCarry{owedFile, 1, {}}))
+            return store::TransactionEnd::kRollback;
         return store::TransactionEnd::kCommit;
     });
 }
 
-void IMDBAction::takeCarried(const CarriedRows& carried) {
-    if (carried.tables.empty())
-        return;
-    const bool kept = insertCarried(*dbQueue_, carried);
-    if (kept)
+void IMDBAction::takeCarried(const CarriedRows& carried, const std::string& owedFile) {
+    const bool kept = insertCarried(*dbQueue_, carried, owedFile);
+    if (kept && !carried.tables.empty())
         *hasTakenBefore_ = true;
     debugTrace("imdb: %zu rows of the damaged store %s", carried.rowCount(),
                kept ? "carried over" : "could not be carried over");
 }
 
-void IMDBAction::carryInBackground(std::unique_ptr<Database> from, std::function<void()> whenDone,
+bool IMDBAction::carryRest(store::DatabaseQueue& queue, Database& from, OwedCarry owed,
+                           std::atomic<bool>& takenBefore, const std::function<bool()>& stopped) {
+    if (owed.stage <= 0) {
+        const CarriedRows carried = readCarried(from);
+        if (!insertCarried(queue, carried, owed.file))
+            return false;
+        if (!carried.tables.empty())
+            takenBefore = true;
+        owed = OwedCarry{owed.file, 1, {}};
+    }
+    std::function<void(const std::function<bool()>&)> hook;
+    {
+        std::lock_guard lock(carryHookMutex);
+        hook = carryHook;
+    }
+    std::size_t rows = 0;
+    bool kept = true;
+    while (kept && !stopped() && owed.stage <= static_cast<int>(kMessageTables.size())) {
+        walkTable(
+            from, kMessageTables[owed.stage - 1], Key::kIdColumn, owed.at, carryBatch.load(),
+            [&](CarriedRows::Table&& part, const Position& next) {
+                // The rows and where the walk goes on after them, together.
+                kept = queue.inTransaction([&](Database& db) {
+                    OwedCarry after = owed;
+                    after.at = next;
+                    return insertRows(db, part) && saveOwed(db, after)
+                               ? store::TransactionEnd::kCommit
+                               : store::TransactionEnd::kRollback;
+                });
+                if (kept) {
+                    rows += part.rows.size();
+                    owed.at = next;
+                    if (hook)
+                        hook(stopped);
+                }
+                return kept;
+            },
+            stopped);
+        if (!kept || stopped())
+            break;
+        // The table is done: the next one is owed (none: the carry is).
+        OwedCarry next{owed.file, owed.stage + 1, {}};
+        kept = queue.inTransaction([&](Database& db) {
+            return saveOwed(db, next) ? store::TransactionEnd::kCommit
+                                      : store::TransactionEnd::kRollback;
+        });
+        if (kept)
+            owed = next;
+    }
+    const bool done = owed.stage > static_cast<int>(kMessageTables.size());
+    debugTrace("imdb: %zu message rows of %s carried over%s", rows, owed.file.c_str(),
+               done ? "" : ", the rest owed");
+    return done;
+}
+
+void IMDBAction::carryInBackground(const std::string& owedFile, std::unique_ptr<Database> from,
+                                   std::function<void()> whenDone,
                                    std::function<std::unique_ptr<Database>()> makeFrom) {
-    if (from)
-        takeCarried(readCarried(*from));
+    if (from) {
+        takeCarried(readCarried(*from), owedFile);
+    } else {
+        // Read from a copy made on the carry's thread: the small tables are
+        // owed too until it is made.
+        dbQueue_->inTransaction([&](Database& db) {
+            return saveOwed(db, OwedCarry{owedFile, 0, {}}) ? store::TransactionEnd::kCommit
+                                                           : store::TransactionEnd::kRollback;
+        });
+    }
     // The queue outlives the work: closing or destroying it waits for it.
     store::DatabaseQueue* queue = dbQueue_.get();
-    dbQueue_->runHeld([queue, from = std::shared_ptr<Database>(std::move(from)),
+    dbQueue_->runHeld([queue, owedFile, from = std::shared_ptr<Database>(std::move(from)),
                        whenDone = std::move(whenDone), makeFrom = std::move(makeFrom),
                        takenBefore = hasTakenBefore_](const std::function<bool()>& stopped) mutable {
-        if (makeFrom) {
+        const int stage = makeFrom ? 0 : 1;
+        if (makeFrom)
             from = makeFrom();
-            if (from && insertCarried(*queue, readCarried(*from)))
-                *takenBefore = true;
-        }
-        std::size_t rows = 0;
-        bool kept = true;
-        for (const char* table : kMessageTables) {
-            if (!from || !kept)
-                break;
-            walkTable(
-                *from, table, Key::kIdColumn, std::numeric_limits<std::int64_t>::min(),
-                carryBatch.load(),
-                [&](CarriedRows::Table&& part) {
-                    kept = queue->inTransaction([&](Database& db) {
-                        return insertRows(db, part) ? store::TransactionEnd::kCommit
-                                                    : store::TransactionEnd::kRollback;
-                    });
-                    rows += kept ? part.rows.size() : 0;
-                    return kept;
-                },
-                stopped);
-        }
-        debugTrace("imdb: %zu message rows of the damaged store carried over%s", rows,
-                   kept && !stopped() ? "" : ", not all");
+        if (from)
+            carryRest(*queue, *from, OwedCarry{owedFile, stage, {}}, *takenBefore, stopped);
         from.reset();  // a damaged file's connection is parked, never closed
         if (whenDone)
             whenDone();

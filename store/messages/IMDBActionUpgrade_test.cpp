@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
+#include <utility>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "store/messages/testing/MessageStoreTest.h"
 
@@ -93,6 +98,61 @@ TEST_F(Upgrade, SecondUsersOlderFileIsUpgradedStepByStep) {
     // The installation's account defaults were done before and stay as they are.
     EXPECT_EQ(env.defaults().string("CloudSync_Switch"), "CloudSync_No");
     EXPECT_EQ(services->expressionDownloads, 0);
+}
+
+// A file of an earlier layout is upgraded before the store is handed out,
+// but the whole-file check is not made on the caller's thread first: it
+// reads the file on a thread of its own while the upgraded store answers,
+// the upgrade's writes stay in the log until the file is known sound, and
+// the engine's writes wait for its verdict, as at every other start.
+TEST_F(Upgrade, AnOlderFileIsCheckedBesideTheCallerNotBeforeTheUpgrade) {
+    foundation::RunLoop::main().bindToCurrentThread();
+    makeFile("IM_older.db", "layout_v0.sql");
+    const auto file = pathOf("IM_older.db");
+    const auto bytesOf = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytesOf();
+    struct Hold {
+        std::promise<void> release;
+        bool released = false;
+        void end() {
+            if (!std::exchange(released, true))
+                release.set_value();
+            store::DatabaseQueue::setCheckDelayForTesting(nullptr);
+        }
+        ~Hold() { end(); }
+    } hold;
+    auto checkThread = std::make_shared<std::promise<std::thread::id>>();
+    store::DatabaseQueue::setCheckDelayForTesting(
+        [checkThread, check = hold.release.get_future().share()] {
+            checkThread->set_value(std::this_thread::get_id());
+            check.wait();
+        });
+    store = open("IM_older.db");
+    ASSERT_TRUE(store);
+    auto checkedOn = checkThread->get_future();
+    ASSERT_EQ(checkedOn.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_NE(checkedOn.get(), std::this_thread::get_id());
+    EXPECT_TRUE(store->dbQueue().checking());
+    // Upgraded and answering while the check reads.
+    EXPECT_EQ(store->currentSchemaVersion(), 10);
+    EXPECT_EQ(store->GetOneMessageInfoByID("file").mStyle, "11");
+    // Nothing copied into the file yet (its first page says it keeps a log now).
+    const std::string during = bytesOf();
+    ASSERT_EQ(during.size(), before.size());
+    EXPECT_TRUE(during.compare(4096, std::string::npos, before, 4096) == 0);
+    std::atomic<int> written{-1};
+    std::thread engine([&] { written = storeChat("p2", "held", "2016-02-01 00:00:00"); });
+    EXPECT_TRUE(foundation::RunLoop::main().runUntil(
+        [&] { return store->dbQueue().waitingForCheck() > 0; }));
+    EXPECT_EQ(written.load(), -1);
+    hold.end();
+    engine.join();
+    EXPECT_TRUE(store->dbQueue().waitUntilChecked());
+    EXPECT_EQ(written.load(), 0);
+    EXPECT_EQ(store->GetOneMessageInfoByID("held").mMessageID, "held");
 }
 
 TEST_F(Upgrade, TwoUsersFilesAreUpgradedIndependently) {

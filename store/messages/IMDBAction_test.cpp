@@ -809,3 +809,155 @@ TEST_F(Restart, ACheckThatFailsForAnotherReasonSetsNothingAside) {
     }
     IMDBAction::setSharedServices(nullptr);
 }
+
+namespace {
+
+// How many rows of each message id the store holds.
+std::map<std::string, int> messageRows(IMDBAction& store) {
+    std::map<std::string, int> rows;
+    store.dbQueue().inDatabase([&](store::Database& db) {
+        db.forEachRow("select MessageID, count(*) from Message_Info_Table group by MessageID", {},
+                      [&](const store::Row& row) {
+                          rows[row.string(0)] = static_cast<int>(row.int64(1));
+                      });
+    });
+    return rows;
+}
+
+std::int64_t owedCarries(IMDBAction& store) {
+    std::int64_t owed = -1;
+    store.dbQueue().inDatabase([&](store::Database& db) {
+        owed = db.queryInt(std::string("select count(*) from ") + IMDBAction::kCarryTable)
+                   .value_or(0);
+    });
+    return owed;
+}
+
+}  // namespace
+
+// The app ends (its own orderly exit) while the messages of a damaged file
+// are being carried: what was carried stays, and the next start goes on from
+// where the carry stopped. Every row the damaged file reads is then in the
+// new store once, exactly as after a carry nothing cut short, and a later
+// start carries nothing again.
+TEST_F(Restart, ACarryCutShortByTheAppsExitGoesOnAtTheNextStart) {
+    foundation::ScopedVirtualClock clock;
+    foundation::RunLoop::main().bindToCurrentThread();
+    env.app().setUserPrompts(std::make_shared<RecordingUserPrompts>());
+    IMDBAction::setSharedServices(services);
+    IMDBAction::setCarryBatchForTesting(50);
+    // The app's next start, in this process.
+    const auto restart = [] {
+        IMDBAction::closeForExit();
+        IMDBAction::openAgainAfterExitForTesting();
+        auto started = IMDBAction::instance();
+        EXPECT_TRUE(started && started->dbQueue().waitUntilChecked());
+        return started;
+    };
+    // The pages of the file damaged, or a frame in the middle of the log a
+    // kill left (read from a copy of the pair).
+    const auto damageFile = [&](const std::string& name) {
+        ASSERT_NO_FATAL_FAILURE(writeOldHistory(name, 24));
+        ASSERT_GE(damageMarkedPages(pathOf(name)), 3);
+    };
+    const auto damageLog = [&](const std::string& name) {
+        ASSERT_NO_FATAL_FAILURE(writeOldHistory(name, 0));
+        const auto file = pathOf(name);
+        store = open(name);
+        ASSERT_TRUE(store->dbQueue().waitUntilChecked());
+        for (int i = 0; i < 60; ++i)
+            ASSERT_EQ(storeChat("p2", "burst" + std::to_string(i), dateAt(3000 + i)), 0);
+        const auto found = filesAsNow(file);
+        store->dbQueue().close();
+        store.reset();
+        putBack(file, found);
+        constexpr std::size_t kFrame = 24 + 4096;
+        const std::size_t frames = (found.at("-wal").size() - 32) / kFrame;
+        ASSERT_GT(frames, 20u);
+        std::fstream out(file.string() + "-wal", std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(32 + frames / 2 * kFrame + 24 + 1000));
+        out << std::string(2048, '\x5c');
+    };
+    std::map<std::string, std::map<std::string, int>> kept;
+    for (const bool logDamaged : {false, true})
+    for (const bool cut : {false, true}) {
+        const std::string user = std::string(logDamaged ? "log" : "file") + (cut ? "cut" : "whole");
+        SCOPED_TRACE(user);
+        const auto file = pathOf("IM_" + user + ".db");
+        if (logDamaged)
+            ASSERT_NO_FATAL_FAILURE(damageLog("IM_" + user + ".db"));
+        else
+            ASSERT_NO_FATAL_FAILURE(damageFile("IM_" + user + ".db"));
+        env.defaults().set(kUserNameKey, user);
+        auto reached = std::make_shared<std::promise<void>>();
+        if (cut) {
+            IMDBAction::setCarryHookForTesting(
+                [reached, batches = 0](const std::function<bool()>& stopped) mutable {
+                    if (++batches != 3)
+                        return;
+                    reached->set_value();
+                    // Under way until the app's exit asks it to end.
+                    for (int i = 0; i < 120000 && !stopped(); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                });
+        }
+        // A damaged log is found before the open; damaged pages by the check.
+        auto fresh = IMDBAction::instance();
+        ASSERT_TRUE(fresh);
+        if (!logDamaged) {
+            const auto damaged = fresh;
+            EXPECT_FALSE(damaged->dbQueue().waitUntilChecked());
+            fresh = IMDBAction::instance();
+            ASSERT_TRUE(fresh);
+            ASSERT_NE(fresh, damaged);
+        }
+        store = fresh;
+        if (!cut)
+            EXPECT_TRUE(fresh->dbQueue().waitUntilChecked());
+        if (cut) {
+            ASSERT_EQ(reached->get_future().wait_for(std::chrono::seconds(120)),
+                      std::future_status::ready);
+            IMDBAction::closeForExit();
+            IMDBAction::setCarryHookForTesting(nullptr);
+            // The exit left the carry owing most of the messages.
+            {
+                auto left = store::Database::open(file);
+                ASSERT_TRUE(left.isOk());
+                const auto rows =
+                    (*left)->queryInt("select count(*) from Message_Info_Table").value_or(-1);
+                EXPECT_GE(rows, 150);
+                EXPECT_LT(rows, 1000);
+                EXPECT_EQ((*left)->queryInt(std::string("select count(*) from ") +
+                                            IMDBAction::kCarryTable),
+                          1);
+            }
+            store = fresh = restart();
+            ASSERT_TRUE(fresh);
+        }
+        EXPECT_EQ(owedCarries(*fresh), 0);
+        kept[user] = messageRows(*fresh);
+        for (const auto& [id, rows] : kept[user])
+            EXPECT_EQ(rows, 1) << id;
+        for (int i = 0; i < 1200; ++i) {
+            if (logDamaged || i < 390 || i >= 434)
+                EXPECT_TRUE(kept[user].count("old" + std::to_string(i))) << "old" << i;
+        }
+        if (logDamaged)
+            EXPECT_EQ(kept[user].size(), 1260u);
+        else
+            EXPECT_LT(kept[user].size(), 1200u);
+        // Nothing is carried twice.
+        store = restart();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(messageRows(*store), kept[user]);
+        EXPECT_EQ(owedCarries(*store), 0);
+        foundation::RunLoop::main().runUntilIdle();
+        IMDBAction::closeForExit();
+        IMDBAction::openAgainAfterExitForTesting();
+        store.reset();
+    }
+    EXPECT_EQ(kept["filecut"], kept["filewhole"]);
+    EXPECT_EQ(kept["logcut"], kept["logwhole"]);
+    IMDBAction::setCarryBatchForTesting(0);
+    IMDBAction::setSharedServices(nullptr);
+}
