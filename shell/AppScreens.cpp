@@ -233,9 +233,7 @@ class StandardScreens final : public AppScreens {
         // the notice count, which the notice badge shows.
         routes.unreadMessages = [store] {
             auto messages = store();
-            return messages ? messages->getTotalLookValues() -
-                                  messages->getTDNoticeTotalLookValues()
-                            : 0;
+            return messages ? messages->getTotalLookValuesButNotices() : 0;
         };
         routes.isContactLoading = [] {
             AppDelegate* delegate = AppDelegate::getAppDelegate();

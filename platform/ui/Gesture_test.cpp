@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TouchSynthesizer.h"
 #include "platform/ui/testing/UiTestEnvironment.h"
@@ -198,6 +199,56 @@ TEST(GestureTest, TapCountsAndIgnoredInteraction) {
     testing::tap(*counter, {10, 10});
     Application::shared().endIgnoringInteractionEvents();
     EXPECT_EQ(counts.size(), 4u);
+}
+
+// A screen that goes while a finger is still down on it (a lock passed, a
+// sheet dismissed) keeps that finger: the screen uncovered beneath it hears
+// nothing of it, neither its views nor their recognizers, until a new touch.
+TEST(GestureTest, AFingerOnAScreenThatGoesNeverReachesTheScreenBeneath) {
+    enum class Goes { RootReplaced, PresentedDismissed };
+    for (Goes goes : {Goes::RootReplaced, Goes::PresentedDismissed}) {
+        SCOPED_TRACE(static_cast<int>(goes));
+        UiTestEnvironment env;
+        auto beneath = std::make_shared<ViewController>();
+        auto beneathView = std::make_shared<TouchLog>(Rect{0, 0, 320, 568});
+        beneath->setView(beneathView);
+        int taps = 0;
+        beneathView->addGestureRecognizer(
+            std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; }));
+        auto cover = std::make_shared<ViewController>();
+        auto coverView = std::make_shared<TouchLog>(Rect{0, 0, 320, 568});
+        cover->setView(coverView);
+        std::shared_ptr<Window> window;
+        if (goes == Goes::RootReplaced) {
+            window = env.showWindow(cover);
+        } else {
+            window = env.showWindow(beneath);
+            beneath->presentViewController(cover, false);
+        }
+        env.runMain();
+
+        testing::touchDown(*coverView, {160, 300});
+        testing::touchMove(*coverView, {170, 310});
+        if (goes == Goes::RootReplaced)
+            window->setRootViewController(beneath);
+        else
+            beneath->dismissViewController(false);
+        env.runMain();
+        cover.reset();
+        testing::touchMove(*beneathView, {180, 320});
+        testing::touchUp(*beneathView, {180, 320});
+        env.advance(1);
+        EXPECT_TRUE(beneathView->log.empty());
+        EXPECT_EQ(taps, 0);
+        EXPECT_EQ(coverView->log.front(), "began");
+
+        // The next touch is the uncovered screen's.
+        testing::tap(*beneathView, {100, 100});
+        env.advance(1);
+        ASSERT_FALSE(beneathView->log.empty());
+        EXPECT_EQ(beneathView->log.front(), "began");
+        EXPECT_EQ(taps, 1);
+    }
 }
 
 }  // namespace

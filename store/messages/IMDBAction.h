@@ -494,6 +494,10 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     std::int64_t getShortProMsgTotalLookValues();
     std::int64_t getBusinessItemAllUnLookCount();
     int getTDNoticeTotalLookValues();
+    // getTotalLookValues() less getTDNoticeTotalLookValues(), read in one go:
+    // two separate reads could straddle a message stored in between and give
+    // a sum that never was.
+    int getTotalLookValuesButNotices();
     // Makes the notice room's unread count `count` (the unread notices the
     // business server lists), adding the room's row when it has none yet.
     // The row stays out of the conversation list, as every "dorva_" row does.

@@ -106,6 +106,14 @@ int IMDBAction::getTDNoticeTotalLookValues() {
         {kTDNoticeRoomIDPreStr}, [](const Row& row) { return !row.isNull(2) && !row.isNull(3); }));
 }
 
+int IMDBAction::getTotalLookValuesButNotices() {
+    return static_cast<int>(
+        sumLooks(*dbQueue_, "select id, Look,Mode,JID from Message_List_Table;", {},
+                 [](const Row& row) {
+                     return !(row.view(2) == "room" && row.view(3) == kTDNoticeRoomIDPreStr);
+                 }));
+}
+
 int IMDBAction::setTDNoticeTotalLookValues(int count) {
     const std::string look = std::to_string(std::max(count, 0));
     const std::string room(kTDNoticeRoomIDPreStr);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "store/messages/testing/MessageStoreTest.h"
 
 namespace {
@@ -62,6 +65,32 @@ TEST_F(Unread, EachSumCountsItsKindOfConversation) {
     EXPECT_EQ(s.ict, 8);
     EXPECT_EQ(s.item, 9);
     EXPECT_EQ(s.itemAll, 9 + 1);
+    // Home's message area: every conversation but the notice room.
+    EXPECT_EQ(store->getTotalLookValuesButNotices(),
+              5 + 4 + 7 + 2 + 6 + 5 + 1 + 4 + 3 + 8 + 9 + 1 + 11);
+    EXPECT_EQ(store->getTotalLookValuesButNotices(),
+              store->getTotalLookValues() - store->getTDNoticeTotalLookValues());
+}
+
+// Messages stored while home counts (the engine stores on its own thread):
+// the count is of one moment, never the total of one and the notices of the
+// next.
+TEST_F(Unread, TheCountBesideTheNoticesIsOfOneMoment) {
+    row("chat", "p1", "3");
+    std::atomic<bool> done{false};
+    std::thread notices([&] {
+        for (int i = 0; !done; ++i)
+            store->setTDNoticeTotalLookValues(i % 2 ? 50 : 0);
+    });
+    int other = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const int counted = store->getTotalLookValuesButNotices();
+        if (counted != 3)
+            ++other;
+    }
+    done = true;
+    notices.join();
+    EXPECT_EQ(other, 0);
 }
 
 TEST_F(Unread, TheNoticeRoomHoldsTheCountItIsGiven) {
