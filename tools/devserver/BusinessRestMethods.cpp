@@ -308,12 +308,9 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         Json track = Json::array();
         if (!room)
             return ok({{"FLOWLOCUS", track}});
-        if (!inExpertGroup(*room, phoneOf(call))) {
-            const auto accounts = context.accounts.snapshot();
-            const Account* reader = accounts->findByMobile(phoneOf(call));
-            if (!reader || !context.rooms.hasMember(textField(*room, "GROUP_ID"), reader->username))
-                return fail("1", "无权查看该专家讨论组");
-        }
+        if (!inExpertGroup(*room, phoneOf(call)) &&
+            !inItemRoom(context, textField(*room, "GROUP_ID"), phoneOf(call)))
+            return fail("1", "无权查看该专家讨论组");
         // "name:mobile,name:mobile", the maker first.
         std::vector<std::string> names;
         const std::string list = textField(*room, "MLIST");

@@ -172,9 +172,7 @@ bool mayRead(ServerContext& context, const Json& p, const std::string& mobile) {
     const Json handlers = p.value("handlers", Json());
     if (handlers.is_array() && std::find(handlers.begin(), handlers.end(), Json(mobile)) != handlers.end())
         return true;
-    const auto accounts = context.accounts.snapshot();
-    const Account* reader = accounts->findByMobile(mobile);
-    return reader && context.rooms.hasMember(textField(p, "im_group_id"), reader->username);
+    return inItemRoom(context, textField(p, "im_group_id"), mobile);
 }
 
 // A read of someone else's process; the status screen and the trail show it

@@ -77,9 +77,7 @@ bool mayRead(ServerContext& context, const Json& q, const std::string& mobile) {
         if (textField(q, key) == mobile)
             return true;
     }
-    const auto accounts = context.accounts.snapshot();
-    const Account* reader = accounts->findByMobile(mobile);
-    return reader && context.rooms.hasMember(textField(q, "TD_GROUPID"), reader->username);
+    return inItemRoom(context, textField(q, "TD_GROUPID"), mobile);
 }
 
 // ----- Room texts -----
