@@ -23,6 +23,7 @@ using foundation::Json;
 
 constexpr const char* kAlice = "13800000001";  // not an expert
 constexpr const char* kBob = "13800000002";    // an expert
+constexpr const char* kCarol = "13800000003";  // a plain user
 
 class HandlerTest : public ::testing::Test {
   protected:
@@ -526,6 +527,23 @@ TEST_F(HandlerTest, AnExpertGroupsRatingEndsItAndItsTrailSaysSo) {
     EXPECT_NE(made, "2001-01-01 01:00:00");
     EXPECT_EQ(made.size(), ended.size());
     EXPECT_LE(made, ended);
+
+    // The trail is the group's: its member reads it, someone outside it is
+    // refused, and reads it once the group's owner invites them into the room.
+    EXPECT_EQ(restCall("expertService", "queryFindExpertTrack", {{"group_id", group}}, kBob)
+                  ["FLOWLOCUS"].size(),
+              3u);
+    const Json refused =
+        restCall("expertService", "queryFindExpertTrack", {{"group_id", group}}, kCarol);
+    EXPECT_EQ(refused["status"], "1");
+    EXPECT_FALSE(refused.contains("FLOWLOCUS"));
+    context->users.registerRoom(group, kAlice, "张三＠王芳");
+    ASSERT_TRUE(context->rooms
+                    .invite(group, context->rooms.userJid(kAlice), {context->rooms.userJid(kCarol)})
+                    .isOk());
+    EXPECT_EQ(restCall("expertService", "queryFindExpertTrack", {{"group_id", group}}, kCarol)
+                  ["FLOWLOCUS"].size(),
+              3u);
 }
 
 // An expert the seed gives no gifts has them once someone rewards an answer:

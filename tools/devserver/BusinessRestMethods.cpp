@@ -298,7 +298,9 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         return ok();
     });
     // Newest first: the end, each expert who came in, the making.
-    stateful("expertService", "queryFindExpertTrack", [](const RestCall& call, Json& data) {
+    // Only someone in the group, or in its room, reads who came in.
+    stateful("expertService", "queryFindExpertTrack", [&context, phoneOf](const RestCall& call,
+                                                                         Json& data) {
         if (auto name = lacking(call.body, {"group_id"}))
             return missing(*name);
         Json* room =
@@ -306,6 +308,9 @@ void addBusinessRestMethods(RestTable& table, ServerContext& context) {
         Json track = Json::array();
         if (!room)
             return ok({{"FLOWLOCUS", track}});
+        if (!inExpertGroup(*room, phoneOf(call)) &&
+            !inItemRoom(context, textField(*room, "GROUP_ID"), phoneOf(call)))
+            return fail("1", "无权查看该专家讨论组");
         // "name:mobile,name:mobile", the maker first.
         std::vector<std::string> names;
         const std::string list = textField(*room, "MLIST");

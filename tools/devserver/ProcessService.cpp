@@ -159,6 +159,26 @@ std::optional<Person> handlerOf(const Accounts& accounts, const std::string& pro
     return std::nullopt;
 }
 
+// ----- Who reads a process -----
+
+// Its submitter, every handler it has had (its current one, and one who
+// handed it on or gave it back) and whoever its room holds. Process ids
+// follow one another, so being signed in is no reason to read one.
+bool mayRead(ServerContext& context, const Json& p, const std::string& mobile) {
+    if (mobile.empty())
+        return false;
+    if (textField(p, "owner") == mobile || textField(p, "current_handler_id") == mobile)
+        return true;
+    const Json handlers = p.value("handlers", Json());
+    if (handlers.is_array() && std::find(handlers.begin(), handlers.end(), Json(mobile)) != handlers.end())
+        return true;
+    return inItemRoom(context, textField(p, "im_group_id"), mobile);
+}
+
+// A read of someone else's process; the status screen and the trail show it
+// as they show any failure.
+constexpr const char* kNotYours = "无权查看该流程";
+
 // ----- Statuses -----
 
 bool isFinal(std::string_view status) {
@@ -287,6 +307,9 @@ StepOutcome runStep(ServerContext& context, const StepRequest& request) {
                     flow = flowStep("1", handlerName, actor->name, "", leadsTo.c_str());
                     (*p)["current_handler_id"] = actor->mobile;
                     (*p)["current_handler_name"] = actor->name;
+                    if (!(*p)["handlers"].is_array())
+                        (*p)["handlers"] = Json::array();
+                    (*p)["handlers"].push_back(actor->mobile);
                 }
                 message = actor->name + "正在处理您的流程";
                 break;
@@ -488,6 +511,7 @@ void addProcessMethods(RestTable& table, ServerContext& context) {
                         {"sp_status", "0"},
                         {"current_handler_id", handler->mobile},
                         {"current_handler_name", handler->name},
+                        {"handlers", Json::array({handler->mobile})},
                         {"create_time", chinaDateTime(created)},
                         {"sp_content", note},
                         {"done_content", ""},
@@ -531,21 +555,25 @@ void addProcessMethods(RestTable& table, ServerContext& context) {
                    {"is_last_page", isLastPage(rows, pageNo, size) ? "1" : "0"}});
     });
 
-    stateful("querySpInfo", [phoneOf](const RestCall& call, Json& data) {
+    stateful("querySpInfo", [&context, phoneOf](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"sid"}))
             return missing(*name);
         const Json* p = findById(collection(data, kProcesses), "sid", textField(call.body, "sid"));
         if (!p)
             return fail("1", "流程不存在");
+        if (!mayRead(context, *p, phoneOf(call)))
+            return fail("1", kNotYours);
         return detailReply(*p);
     });
 
-    stateful("queryShortFlowTrack", [](const RestCall& call, Json& data) {
+    stateful("queryShortFlowTrack", [&context, phoneOf](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"sid"}))
             return missing(*name);
         const Json* p = findById(collection(data, kProcesses), "sid", textField(call.body, "sid"));
         if (!p)
             return fail("1", "流程不存在");
+        if (!mayRead(context, *p, phoneOf(call)))
+            return fail("1", kNotYours);
         // Newest first: the phone marks the first step as the current one.
         Json steps = p->value("flow", Json::array());
         if (!steps.is_array())

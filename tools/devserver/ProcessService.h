@@ -5,11 +5,13 @@
 // The catalogue is a fixed tree of categories (`results`, three levels
 // deep). A submitted process lives in the business state under
 // "shortProcesses" with the lower-case keys the app reads, and in its room
-// "dorva_0_<submitter>_<serial>", made by the room service with the
-// submitter as owner and the handler (the person whose seed profile lists
-// the process type under `shortFlow`, else the first expert) as an invited
-// member. Every state change is said in the room by the system account as
-// the short-process notice (type 1002) with the new state.
+// "dorva_0_<submitter>_0_<serial>", made by the room service with the
+// submitter as its only member; the handler (the person whose seed profile
+// lists the process type under `shortFlow`, else the first expert) works it
+// from the step route. Every state change is said in the room by the system
+// account as the short-process notice (type 1002) with the new state. Its
+// detail and trail are read only by the submitter, every handler it has had
+// and the room's members.
 //
 // Statuses: "0" waiting, "1" being handled, "2" handling done (applied for
 // closing), "5" returned; "3" closed with a rating and "4" withdrawn end it.

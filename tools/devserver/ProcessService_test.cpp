@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tools/devserver/LongTexts.h"
 #include "tools/devserver/testing/SeededAccountsTest.h"
 
@@ -242,6 +244,69 @@ TEST_F(ProcessServiceTest, AHandlerWhoTakesAProcessOverIsNotMadeAMemberOfItsRoom
     EXPECT_EQ(context->users.roomMembers(room),
               Json::array({context->rooms.userJid(kCarol)}));
     EXPECT_EQ(statesSaidIn(room), (std::vector<std::string>{"0", "5", "1"}));
+}
+
+// Process ids follow one another, so being signed in is no reason to read
+// one: its submitter, its handlers and its room's members read its detail and
+// its trail; anyone else is refused and learns nothing of it.
+TEST_F(ProcessServiceTest, OnlyThoseInTheProcessReadItsDetailAndTrail) {
+    constexpr const char* kExpert = "13800000002";  // handles 电脑报修 too, in business mode
+    struct Case {
+        const char* who;
+        std::function<void(const std::string& sid, const std::string& room)> before;
+        const char* reader;
+        bool reads;
+    };
+    const auto nothing = [](const std::string&, const std::string&) {};
+    const auto handOn = [this](const std::string& sid, const std::string&) {
+        const auto [code, taken] = processControlStep(
+            *context, Json{{"sid", sid}, {"step", "handle"}, {"handler", kAlice}}.dump());
+        ASSERT_EQ(taken["status"], "0") << taken.dump();
+    };
+    const Case cases[] = {
+        {"the submitter", nothing, kCarol, true},
+        {"its handler", nothing, kBob, true},
+        {"the handler it was handed on to", handOn, kAlice, true},
+        {"the handler it was taken from", handOn, kBob, true},
+        {"the handler who gave it back",
+         [this](const std::string& sid, const std::string&) {
+             ASSERT_EQ(step(sid, "return", "不归我处理").second["sp_status"], "5");
+         },
+         kBob, true},
+        {"someone the submitter invited into its room",
+         [this](const std::string&, const std::string& room) {
+             ASSERT_TRUE(context->rooms
+                             .invite(room, context->rooms.userJid(kCarol),
+                                     {context->rooms.userJid(kExpert)})
+                             .isOk());
+         },
+         kExpert, true},
+        {"a user signed in who has nothing to do with it", nothing, kAlice, false},
+        {"a handler of its kind it was never given to", nothing, kExpert, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        const Json submitted = submit();
+        ASSERT_EQ(submitted["status"], "0") << submitted.dump();
+        const std::string sid = submitted["sid"];
+        c.before(sid, submitted["im_group_id"]);
+        const Json info = call("querySpInfo", {{"sid", sid}}, c.reader);
+        const Json trail = call("queryShortFlowTrack", {{"sid", sid}}, c.reader);
+        if (c.reads) {
+            EXPECT_EQ(info["status"], "0") << info.dump();
+            EXPECT_EQ(info["sid"], sid);
+            EXPECT_EQ(trail["status"], "0") << trail.dump();
+            EXPECT_FALSE(trail["FLOWLOCUS"].empty());
+        } else {
+            for (const Json& refused : {info, trail}) {
+                EXPECT_EQ(refused["status"], "1") << refused.dump();
+                EXPECT_EQ(refused["desc"], "无权查看该流程");
+                EXPECT_FALSE(refused.contains("sp_content") || refused.contains("camera_list") ||
+                             refused.contains("FLOWLOCUS"))
+                    << refused.dump();
+            }
+        }
+    }
 }
 
 TEST_F(ProcessServiceTest, BusinessModeIsTheAccountsOwn) {

@@ -27,6 +27,9 @@ constexpr std::string_view kSystemNick = "900";
 constexpr std::string_view kDefaultExpert = "13800000002";
 constexpr std::int64_t kUrgentPeriod = 24 * 3600;
 constexpr int kRewardBalance = 50;  // yuan each asker starts with
+// A read of someone else's question; the detail and the trail show it as
+// they show any failure.
+constexpr const char* kNotYours = "无权查看该问题";
 constexpr const char* kUrgentRule = "每24小时可提交一个加急问题，加急问题将优先分派处理。";
 
 // ----- Statuses -----
@@ -59,6 +62,22 @@ std::optional<Person> personOf(const Accounts& accounts, std::string_view mobile
     if (account->profile.is_object())
         person.department = textField(account->profile, "department");
     return person;
+}
+
+// ----- Who reads a question -----
+
+// Its asker, its dispatcher, its handler and whoever its room holds: every
+// expert it was assigned to (one it was taken from stays in the room) and
+// anyone the asker invited in. Question ids follow one another, so being
+// signed in is no reason to read one.
+bool mayRead(ServerContext& context, const Json& q, const std::string& mobile) {
+    if (mobile.empty())
+        return false;
+    for (const char* key : {"OWNER", "DISPATCHER", "HANDLER"}) {
+        if (textField(q, key) == mobile)
+            return true;
+    }
+    return inItemRoom(context, textField(q, "TD_GROUPID"), mobile);
 }
 
 // ----- Room texts -----
@@ -475,12 +494,16 @@ void addQuestionMethods(RestTable& table, ServerContext& context) {
         return reply;
     });
 
-    stateful("questionservice", "qryquestion", [](const RestCall& call, Json& data) {
+    stateful("questionservice", "qryquestion", [&context, phoneOf](const RestCall& call, Json& data) {
         if (auto name = lacking(call.body, {"question_id"}))
             return missing(*name);
         const Json* q = findById(collection(data, "questions"), "QUESTION_ID",
                                  textField(call.body, "question_id"));
-        return q ? detailReply(*q) : fail("1", "问题不存在");
+        if (!q)
+            return fail("1", "问题不存在");
+        if (!mayRead(context, *q, phoneOf(call)))
+            return fail("1", kNotYours);
+        return detailReply(*q);
     });
 
     plain("questionservice", "handlequestion", [&context, phoneOf](const RestCall& call) {
@@ -610,13 +633,16 @@ void addQuestionMethods(RestTable& table, ServerContext& context) {
         });
     });
 
-    stateful("questionservice", "queryFlowLocus", [](const RestCall& call, Json& data) {
+    stateful("questionservice", "queryFlowLocus", [&context, phoneOf](const RestCall& call,
+                                                                     Json& data) {
         if (auto name = lacking(call.body, {"question_id"}))
             return missing(*name);
         const Json* q = findById(collection(data, "questions"), "QUESTION_ID",
                                  textField(call.body, "question_id"));
         if (!q)
             return fail("1", "问题不存在");
+        if (!mayRead(context, *q, phoneOf(call)))
+            return fail("1", kNotYours);
         // Newest first: the trail marks its first row as where the question is now.
         Json steps = q->value("FLOWLOCUS", Json::array());
         if (steps.is_array())
@@ -654,6 +680,10 @@ void addQuestionMethods(RestTable& table, ServerContext& context) {
             const Json* asked = findById(collection(data, "questions"), "QUESTION_ID", question);
             if (!asked)
                 return failUpper("1", "问题不存在");
+            // The packet carries the question's title: only someone in the
+            // question pays a reward on it.
+            if (!mayRead(context, *asked, payer))
+                return failUpper("1", kNotYours);
             // The packet is named after the question as its asker wrote it.
             std::string title = textField(*asked, "QUESTION_TITLE");
             if (title.empty())

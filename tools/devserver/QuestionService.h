@@ -9,7 +9,8 @@
 // with the asker as owner and the dispatcher as member. Every step of its life is said in the
 // room as the system account's question notice (type 1001, subtype 51, the
 // new status as its state); the expert's replies as the expert's question
-// text messages (subtype 1).
+// text messages (subtype 1). Its detail and trail are read only by the
+// asker, the dispatcher, the handler and the room's members.
 
 #include <optional>
 #include <string>

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "tools/devserver/testing/NoticeBody.h"
 #include "tools/devserver/testing/SeededAccountsTest.h"
@@ -318,6 +319,78 @@ TEST_F(QuestionServiceTest, AStepWithoutAnExpertIsTakenByAnExpertWhoDidNotAsk) {
     }
 }
 
+// Question ids follow one another, so being signed in is no reason to read
+// one: its asker, its dispatcher, its handlers and its room's members read
+// its detail and its trail; anyone else is refused and learns nothing of it.
+TEST_F(QuestionServiceTest, OnlyThoseInTheQuestionReadItsDetailAndTrail) {
+    const auto jid = [this](const char* mobile) { return context->rooms.userJid(mobile); };
+    struct Case {
+        const char* who;
+        std::function<void(const std::string& id, const std::string& room)> before;
+        const char* reader;
+        bool reads;
+    };
+    const auto nothing = [](const std::string&, const std::string&) {};
+    const auto assign = [this](const char* expert) {
+        return [this, expert](const std::string& id, const std::string&) {
+            ASSERT_EQ(step(id, "assign", {{"expert", expert}}).second["status"], "0");
+        };
+    };
+    const auto invite = [this, jid](const std::string&, const std::string& room) {
+        ASSERT_TRUE(context->rooms.invite(room, jid(kCarol), {jid(kAlice)}).isOk());
+    };
+    const Case cases[] = {
+        {"the asker", nothing, kCarol, true},
+        {"the dispatcher", nothing, kBob, true},
+        {"its handler", assign(kDan), kDan, true},
+        {"the expert it was handed on to",
+         [&](const std::string& id, const std::string& room) {
+             assign(kDan)(id, room);
+             assign(kAlice)(id, room);
+         },
+         kAlice, true},
+        {"the expert it was taken from",
+         [&](const std::string& id, const std::string& room) {
+             assign(kDan)(id, room);
+             assign(kAlice)(id, room);
+         },
+         kDan, true},
+        {"someone the asker invited into its room", invite, kAlice, true},
+        {"someone who left its room",
+         [&](const std::string& id, const std::string& room) {
+             invite(id, room);
+             ASSERT_TRUE(context->users.removeMember(room, jid(kAlice)));
+         },
+         kAlice, false},
+        {"a user signed in who has nothing to do with it", nothing, kAlice, false},
+        {"an expert it was never given to", assign(kBob), kDan, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        const Json asked = ask({{"question_content", "打印机不能用"},
+                                {"camera", Json::array({{{"type", "image"}, {"value", "http://h/a.jpg"}}})}});
+        ASSERT_EQ(asked["status"], "0") << asked.dump();
+        const std::string id = asked["question_id"];
+        c.before(id, asked["td_groupid"]);
+        const Json detail = call("questionservice", "qryquestion", {{"question_id", id}}, c.reader);
+        const Json trail = call("questionservice", "queryFlowLocus", {{"question_id", id}}, c.reader);
+        if (c.reads) {
+            EXPECT_EQ(detail["status"], "0") << detail.dump();
+            EXPECT_EQ(detail["question"]["question_id"], id);
+            EXPECT_EQ(trail["status"], "0") << trail.dump();
+            EXPECT_FALSE(trail["FLOWLOCUS"].empty());
+        } else {
+            for (const Json& refused : {detail, trail}) {
+                EXPECT_EQ(refused["status"], "1") << refused.dump();
+                EXPECT_EQ(refused["desc"], "无权查看该问题");
+                EXPECT_FALSE(refused.contains("question") || refused.contains("camera") ||
+                             refused.contains("FLOWLOCUS"))
+                    << refused.dump();
+            }
+        }
+    }
+}
+
 TEST_F(QuestionServiceTest, TheHandlersListsHoldTheQuestionsTheyHandle) {
     const std::string id = ask()["question_id"];
     const auto listOf = [this](const char* phone, const char* tag) {
@@ -423,6 +496,15 @@ TEST_F(QuestionServiceTest, ARewardIsPaidOncePerQuestion) {
     Json big = reward;
     big["money"] = "051";
     EXPECT_EQ(call("staffservice", "rewardOfRedPacket", big)["STATUS"], "1");
+    // A stranger's reward on someone else's question would hand its title on.
+    Json stranger = reward;
+    stranger["operator"] = kAlice;
+    const Json refused = call("staffservice", "rewardOfRedPacket", stranger, kAlice);
+    EXPECT_EQ(refused["STATUS"], "1");
+    EXPECT_EQ(refused["DESC"], "无权查看该问题");
+    EXPECT_EQ(call("staffservice", "msErGiftMy", {{"pno", "1"}, {"psize", "20"}}, kAlice)["data"]
+                  ["TOTAL_PAYMONEY"],
+              "0.00");
 }
 
 TEST_F(QuestionServiceTest, RatingLevelsAndTheirCauses) {

@@ -140,6 +140,22 @@ Status RoomService::invite(const std::string& room, const std::string& actorJid,
     return added;
 }
 
+bool RoomService::hasMember(const std::string& room, std::string_view username) const {
+    if (room.empty() || username.empty())
+        return false;
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    const std::string jid = lower(userJid(username));
+    for (const Json& member : users_.roomMembers(room)) {
+        if (member.is_string() && lower(member.get<std::string>()) == jid)
+            return true;
+    }
+    return false;
+}
+
 Status RoomService::grant(const std::string& room, const std::string& userJid,
                           const std::string& affiliation) {
     if (!prosody_.configured())

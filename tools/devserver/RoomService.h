@@ -78,6 +78,10 @@ class RoomService {
     foundation::Status grant(const std::string& room, const std::string& userJid,
                              const std::string& affiliation);
     foundation::Status setSubject(const std::string& room, const std::string& subject);
+    // Whether the user (by user name) is in the room as this server recorded
+    // it: the owner and everyone added or invited, less those who left or
+    // were removed.
+    bool hasMember(const std::string& room, std::string_view username) const;
     // The servlet's membership notice ("invite", "kick"), one-to-one from the
     // server's own address to each of `recipients` (bare JIDs).
     void announceMembers(const std::string& room, const foundation::Json& recipients,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/devserver/BusinessDocument.h"
+#include "tools/devserver/ServerContext.h"
 #include "tools/devserver/TextField.h"
 
 namespace devserver {
@@ -53,6 +54,14 @@ std::int64_t nextNoticeTime(foundation::Json& item, std::int64_t nowSeconds) {
     const std::int64_t time = std::max(nowSeconds * 1000, last + 1);
     item["notice_optime"] = time;
     return time;
+}
+
+bool inItemRoom(ServerContext& context, const std::string& room, const std::string& mobile) {
+    if (mobile.empty())
+        return false;
+    const auto accounts = context.accounts.snapshot();
+    const Account* account = accounts->findByMobile(mobile);
+    return account && context.rooms.hasMember(room, account->username);
 }
 
 }  // namespace devserver

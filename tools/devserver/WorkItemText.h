@@ -1,6 +1,7 @@
 #pragma once
 // What the question, short-process and business services share: the attachment lists
-// of a submission and the values placed in a room notice's body.
+// of a submission, the values placed in a room notice's body and who is in an
+// item's room.
 
 #include <cstdint>
 #include <initializer_list>
@@ -13,6 +14,8 @@
 #include "platform/foundation/Json.h"
 
 namespace devserver {
+
+struct ServerContext;
 
 // The room notice bodies begin with this.
 inline constexpr std::string_view kNoticeExtension = "m1_extend_msg@@@kovara-vesko@@@v1.0";
@@ -34,5 +37,9 @@ std::string bodyValue(std::string text);
 // "notice_optime": the phone keeps the state of the latest notice, and two
 // steps can fall in one second.
 std::int64_t nextNoticeTime(foundation::Json& item, std::int64_t nowSeconds);
+
+// Whether the account of `mobile` is in the item's room as this server keeps
+// it (its owner, those added or invited, less those who left).
+bool inItemRoom(ServerContext& context, const std::string& room, const std::string& mobile);
 
 }  // namespace devserver
