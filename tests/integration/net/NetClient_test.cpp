@@ -179,10 +179,11 @@ TEST_F(NetStackTest, EveryFamilySendsItsRequestAndReadsItsReply) {
              c.JsonUpdateUserPassword({"wrong", "next"}, r);
          },
          "/plugins/contacts/apis",
+         // The journal keeps that a new password went, never which.
          {{"type", "m1_contact_updatePwd"},
           {"version", "2.0"},
           {"username", kAlice},
-          {"new_password", "next"}},
+          {"new_password", ""}},
          {},
          "status",
          "3"},
@@ -503,7 +504,9 @@ TEST_F(NetStackTest, ThreeRefusedCallersShareOneRenewalAndAreAnsweredInOrder) {
     ASSERT_EQ(trail.size(), 6u);
     EXPECT_EQ(trail[3]["question_id"], "Q-first");
     EXPECT_EQ(trail[5]["question_id"], "Q-third");
-    EXPECT_EQ(trail[5]["token"], client->jsonToken().value());
+    // The repeats carried the renewed token (none was refused again); the
+    // journal keeps that one went, never which.
+    EXPECT_TRUE(trail[5].contains("token"));
 }
 
 TEST_F(NetStackTest, AFailedRenewalAnswersEachCallerOnceWithItsRefusal) {
