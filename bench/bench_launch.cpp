@@ -327,9 +327,13 @@ void BM_LaunchWithHistory(benchmark::State& state) {
     state.counters["file_MiB"] =
         static_cast<double>(std::filesystem::file_size(history)) / (1 << 20);
 }
+// A fixed count: each launch now ends with its store closed, which stops
+// the check and takes a while over a long history, so left to itself the
+// library would time one launch, the first, which upgrades the bare file.
 BENCHMARK(BM_LaunchWithHistory)
     ->Arg(bench::sized(100000, 500))
     ->Arg(bench::sized(1000000, 1000))
+    ->Iterations(bench::iterations(8))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
