@@ -173,7 +173,12 @@ void prepareProcess() {
 // One cold launch; the number of rows the drawn list holds, so the work
 // cannot be dropped and a list that did not load shows. `drawnAfter`, when
 // given, takes the seconds from the start to the drawn list, before the
-// app and its store are taken down again.
+// app is taken down and its store closed as the app's orderly exit closes
+// it (IMDBAction::closeForExit: the connection closed on its queue whoever
+// still holds the store). Merely dropping the store would not close it:
+// what the launch built still holds it, so its connection stayed open and
+// its check went on reading the whole file beside the next launch, and the
+// next launch did not start from what a clean exit leaves.
 std::size_t launchToList(World& w, const std::filesystem::path& database,
                          double* drawnAfter = nullptr) {
     const auto start = std::chrono::steady_clock::now();
@@ -210,6 +215,7 @@ std::size_t launchToList(World& w, const std::filesystem::path& database,
     app.reset();
     ui::Application::shared().reset();
     ui::Animator::reset();
+    store->dbQueue().close();
     return rows;
 }
 
@@ -321,9 +327,13 @@ void BM_LaunchWithHistory(benchmark::State& state) {
     state.counters["file_MiB"] =
         static_cast<double>(std::filesystem::file_size(history)) / (1 << 20);
 }
+// A fixed count: each launch now ends with its store closed, which stops
+// the check and takes a while over a long history, so left to itself the
+// library would time one launch, the first, which upgrades the bare file.
 BENCHMARK(BM_LaunchWithHistory)
     ->Arg(bench::sized(100000, 500))
     ->Arg(bench::sized(1000000, 1000))
+    ->Iterations(bench::iterations(8))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
