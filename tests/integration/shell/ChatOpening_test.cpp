@@ -106,24 +106,36 @@ TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
     ASSERT_EQ(waitForTop<IMInfoViewController>(*nav), roomChat);
     ASSERT_TRUE(waitUntilStill(*roomChat->view()));
     roomChat->barbtnAction();
-    TDShowInfoMemListCell* peerRow = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    // 张伟's row in the dropped-down list, as it is drawn now.
+    auto peerRowNow = [&]() -> TDShowInfoMemListCell* {
         auto* members = roomChat->showInfoMemberListView();
         for (int i = 0; i < 3 && members->getMemberViewIsShowOrHidden(); ++i)
             if (auto* cell = dynamic_cast<TDShowInfoMemListCell*>(members->tableView()->cellForRow({0, i}));
                 cell && cell->nameLabel()->text() == "张伟")
-                peerRow = cell;
-        return peerRow != nullptr;
-    }));
-    ASSERT_FALSE(peerRow->chatButton()->isHidden());
-    ASSERT_TRUE(waitUntilStill(*peerRow));
-    ui::testing::tap(*peerRow->chatButton());
-    // 张伟's chat, on the message tab with its title and back button.
+                return cell;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return peerRowNow() != nullptr; }));
+    ASSERT_FALSE(peerRowNow()->chatButton()->isHidden());
+    // 张伟's chat, on the message tab with its title and back button. The
+    // list redraws its rows when the members' details come from the server;
+    // a tap that a redraw took from under the finger is tapped again, as a
+    // user would.
     IMInfoViewController* peerChat = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    auto peerChatOpen = [&] {
         peerChat = dynamic_cast<IMInfoViewController*>(nav->topViewController());
         return peerChat && peerChat->imJID == kPeer && nav->viewControllers().size() == 2;
-    }));
+    };
+    for (int attempt = 0; attempt < 3 && !peerChatOpen(); ++attempt) {
+        TDShowInfoMemListCell* peerRow = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (peerRow = peerRowNow()) != nullptr || peerChatOpen(); }));
+        if (!peerRow)
+            break;
+        ASSERT_TRUE(waitUntilStill(*peerRow));
+        ui::testing::tap(*peerRow->chatButton());
+        waitUntil(peerChatOpen, std::chrono::seconds(attempt == 2 ? 60 : 20));
+    }
+    ASSERT_TRUE(peerChatOpen()) << "on top: " << (peerChat ? "a chat with " + peerChat->imJID : std::string("no chat"));
     EXPECT_EQ(peerChat->imMode, "chat");
     EXPECT_EQ(peerChat->otherName, "张伟");
     EXPECT_EQ(delegate->getSelectedIndex(), 1);
