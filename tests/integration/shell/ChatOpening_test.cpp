@@ -105,6 +105,9 @@ TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
     // Screens slide in real time, and a touch during a slide is the slide's.
     ASSERT_EQ(waitForTop<IMInfoViewController>(*nav), roomChat);
     ASSERT_TRUE(waitUntilStill(*roomChat->view()));
+    // Held here: a tap that opens 张伟's chat late takes the room chat off
+    // the stack while the loop below may still look at its list.
+    const std::shared_ptr<ui::ViewController> keepRoomChat = nav->viewControllers().back();
     roomChat->barbtnAction();
     // 张伟's row in the dropped-down list, as it is drawn now.
     auto peerRowNow = [&]() -> TDShowInfoMemListCell* {
@@ -128,7 +131,9 @@ TEST(ChatOpening, ANewUserOpensOneToOneChatsFromARoomsMembersAndFromTheSearch) {
     };
     for (int attempt = 0; attempt < 3 && !peerChatOpen(); ++attempt) {
         TDShowInfoMemListCell* peerRow = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (peerRow = peerRowNow()) != nullptr || peerChatOpen(); }));
+        ASSERT_TRUE(waitUntil([&] { return peerChatOpen() || (peerRow = peerRowNow()) != nullptr; }));
+        if (peerChatOpen())
+            break;
         if (!peerRow)
             break;
         ASSERT_TRUE(waitUntilStill(*peerRow));
