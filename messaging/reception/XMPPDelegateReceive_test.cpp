@@ -13,6 +13,7 @@
 #include "messaging/testing/EngineRig.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
+#include "store/messages/testing/HeldCheck.h"
 
 namespace messaging {
 namespace {
@@ -140,18 +141,7 @@ TEST_F(ReceiveTest, NothingIsTakenOrAnsweredBeforeTheStoreIsKnownSound) {
     // The app starts again over the same file, closed as the app closes it.
     rig.store().dbQueue().close();
     // Held until the end of the test whatever happens in between.
-    struct Hold {
-        std::promise<void> release;
-        bool released = false;
-        void end() {
-            if (!std::exchange(released, true))
-                release.set_value();
-            store::DatabaseQueue::setCheckDelayForTesting(nullptr);
-        }
-        ~Hold() { end(); }
-    } hold;
-    store::DatabaseQueue::setCheckDelayForTesting(
-        [check = hold.release.get_future().share()] { check.wait(); });
+    store::HeldCheck hold;
     ASSERT_TRUE(rig.reopenStore());
     ASSERT_TRUE(rig.store().dbQueue().checking());
 
@@ -167,7 +157,7 @@ TEST_F(ReceiveTest, NothingIsTakenOrAnsweredBeforeTheStoreIsKnownSound) {
     EXPECT_EQ(handled.load(), 0);
     EXPECT_FALSE(stored("held"));
 
-    hold.end();
+    hold.release();
     stream.join();
     EXPECT_EQ(handled.load(), 2);
     EXPECT_TRUE(stored("held"));

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "store/messages/testing/HeldCheck.h"
 #include "store/messages/testing/MessageStoreTest.h"
 
 namespace {
@@ -114,22 +115,8 @@ TEST_F(Upgrade, AnOlderFileIsCheckedBesideTheCallerNotBeforeTheUpgrade) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string before = bytesOf();
-    struct Hold {
-        std::promise<void> release;
-        bool released = false;
-        void end() {
-            if (!std::exchange(released, true))
-                release.set_value();
-            store::DatabaseQueue::setCheckDelayForTesting(nullptr);
-        }
-        ~Hold() { end(); }
-    } hold;
     auto checkThread = std::make_shared<std::promise<std::thread::id>>();
-    store::DatabaseQueue::setCheckDelayForTesting(
-        [checkThread, check = hold.release.get_future().share()] {
-            checkThread->set_value(std::this_thread::get_id());
-            check.wait();
-        });
+    store::HeldCheck hold([checkThread] { checkThread->set_value(std::this_thread::get_id()); });
     store = open("IM_older.db");
     ASSERT_TRUE(store);
     auto checkedOn = checkThread->get_future();
@@ -148,7 +135,7 @@ TEST_F(Upgrade, AnOlderFileIsCheckedBesideTheCallerNotBeforeTheUpgrade) {
     EXPECT_TRUE(foundation::RunLoop::main().runUntil(
         [&] { return store->dbQueue().waitingForCheck() > 0; }));
     EXPECT_EQ(written.load(), -1);
-    hold.end();
+    hold.release();
     engine.join();
     EXPECT_TRUE(store->dbQueue().waitUntilChecked());
     EXPECT_EQ(written.load(), 0);

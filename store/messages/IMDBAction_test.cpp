@@ -17,6 +17,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/testing/ExitRace.h"
+#include "store/messages/testing/HeldCheck.h"
 #include "store/messages/testing/MessageStoreTest.h"
 
 namespace {
@@ -633,18 +634,7 @@ TEST_F(Restart, WritesWaitForTheChecksVerdictWhileReadsGoOn) {
         if (!sound)
             damageMarkedPages(pathOf(name));
         // Held until the end of the case whatever happens in between.
-        struct Hold {
-            std::promise<void> release;
-            bool released = false;
-            void end() {
-                if (!std::exchange(released, true))
-                    release.set_value();
-                store::DatabaseQueue::setCheckDelayForTesting(nullptr);
-            }
-            ~Hold() { end(); }
-        } hold;
-        store::DatabaseQueue::setCheckDelayForTesting(
-            [check = hold.release.get_future().share()] { check.wait(); });
+        store::HeldCheck hold;
         foundation::RunLoop::main().bindToCurrentThread();
         store = open(name);
         ASSERT_TRUE(store);
@@ -659,7 +649,7 @@ TEST_F(Restart, WritesWaitForTheChecksVerdictWhileReadsGoOn) {
             [&] { return store->dbQueue().waitingForCheck() > 0; }));
         EXPECT_EQ(written.load(), -1);
         EXPECT_EQ(store->getAllInfoByMode("chat", "p2").size(), 0u);
-        hold.end();
+        hold.release();
         writer.join();
         EXPECT_EQ(store->dbQueue().waitUntilChecked(), sound);
         EXPECT_EQ(written.load(), sound ? 0 : 1);
