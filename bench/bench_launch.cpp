@@ -24,11 +24,15 @@
 // 1,000,000 messages.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <array>
 #include <ctime>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -223,6 +227,21 @@ std::size_t launchToList(World& w) {
     return launchToList(w, w.database);
 }
 
+// One untimed launch over each store before the timed ones. The process's
+// first launch pays what a process pays once (the font's glyphs, the first
+// drawing's caches: about 130 ms here against 15-20 ms for any launch
+// after it), and the first open of a store made by bare inserts brings its
+// layout up to date once; neither belongs to the launch that happens to
+// come first, which is the one over the long history.
+void warmUp(World& w, std::initializer_list<std::filesystem::path> stores,
+            const std::function<void(const std::filesystem::path&)>& before = nullptr) {
+    for (const auto& store : stores) {
+        if (before)
+            before(store);
+        launchToList(w, store);
+    }
+}
+
 void BM_ColdLaunchToConversationList(benchmark::State& state) {
     prepareProcess();
     World& w = world();
@@ -290,6 +309,7 @@ void BM_LaunchWithHistory(benchmark::State& state) {
     World& w = world();
     const auto& history = storeWithHistory(w, state.range(0));
     foundation::ScopedVirtualClock clock;
+    warmUp(w, {history, w.database});
     double withHistory = 0, without = 0, cpuWithHistory = 0, cpuWithout = 0;
     double downWithHistory = 0, downWithout = 0;
     std::size_t rows = 0;
@@ -327,9 +347,9 @@ void BM_LaunchWithHistory(benchmark::State& state) {
     state.counters["file_MiB"] =
         static_cast<double>(std::filesystem::file_size(history)) / (1 << 20);
 }
-// A fixed count: each launch now ends with its store closed, which stops
-// the check and takes a while over a long history, so left to itself the
-// library would time one launch, the first, which upgrades the bare file.
+// A fixed count: each launch ends with its store closed, which stops the
+// check and takes a while over a long history, so left to itself the
+// library would time very few launches.
 BENCHMARK(BM_LaunchWithHistory)
     ->Arg(bench::sized(100000, 500))
     ->Arg(bench::sized(1000000, 1000))
@@ -384,11 +404,19 @@ const std::filesystem::path& storeLeftBy(World& w, const std::filesystem::path& 
     return made[key] = file;
 }
 
-// Puts a killed session's files back, as the kill left them.
+// Puts a killed session's files back, as the kill left them: on the disk.
+// The copy leaves the whole file's pages to be written back, which the
+// system would do beside the launch; a killed app's files are long written.
 void putBackAsLeft(const std::filesystem::path& file) {
-    for (const char* suffix : kLeftFiles)
-        std::filesystem::copy_file(file.string() + suffix + ".left", file.string() + suffix,
+    for (const char* suffix : kLeftFiles) {
+        const auto target = file.string() + suffix;
+        std::filesystem::copy_file(target + ".left", target,
                                    std::filesystem::copy_options::overwrite_existing);
+        if (const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
 }
 
 // Launches over the store with history and the one without, both left by
@@ -399,6 +427,10 @@ void launchAfter(benchmark::State& state, LastExit exit) {
     const auto& history = storeLeftBy(w, storeWithHistory(w, state.range(0)), exit);
     const auto& empty = storeLeftBy(w, w.database, exit);
     foundation::ScopedVirtualClock clock;
+    warmUp(w, {history, empty}, [exit](const std::filesystem::path& file) {
+        if (exit == LastExit::kKilled)
+            putBackAsLeft(file);
+    });
     double withHistory = 0, without = 0, cpuWithHistory = 0, cpuWithout = 0;
     std::size_t rows = 0;
     for (auto _ : state) {
