@@ -295,30 +295,36 @@ std::unique_ptr<store::Database> copyToCarry(const std::filesystem::path& aside)
 
 store::DatabaseQueue::HeldWork IMDBAction::carryOwedWork(std::vector<OwedCarry> owed) {
     store::DatabaseQueue* queue = dbQueue_.get();
-    return [queue, owed = std::move(owed), folder = dbQueue_->file().parent_path(),
+    return [queue, owed = std::move(owed),
             takenBefore = hasTakenBefore_](const std::function<bool()>& stopped) {
-        for (const OwedCarry& carry : owed) {
-            if (stopped())
-                return;
-            auto aside = foundation::safeJoin(folder, carry.file);
-            if (!aside || !nameTaken(*aside)) {
-                // The file is gone (the user removed it): nothing more comes.
-                debugTrace("imdb: %s is gone; its carry ends", carry.file.c_str());
-                queue->inTransaction([&](Database& db) {
-                    return db.execute(std::string("delete from ") + kCarryTable + " where File=?",
-                                      {carry.file})
-                               ? store::TransactionEnd::kCommit
-                               : store::TransactionEnd::kRollback;
-                });
-                continue;
-            }
-            auto from = copyToCarry(*aside);
-            if (from)
-                carryRest(*queue, *from, carry, *takenBefore, stopped);
-            from.reset();
-            removeCopy(carryCopyOf(*aside));
-        }
+        carryOwed(*queue, owed, *takenBefore, stopped);
     };
+}
+
+void IMDBAction::carryOwed(store::DatabaseQueue& queue, const std::vector<OwedCarry>& owed,
+                           std::atomic<bool>& takenBefore, const std::function<bool()>& stopped) {
+    const std::filesystem::path folder = queue.file().parent_path();
+    for (const OwedCarry& carry : owed) {
+        if (stopped())
+            return;
+        auto aside = foundation::safeJoin(folder, carry.file);
+        if (!aside || !nameTaken(*aside)) {
+            // The file is gone (the user removed it): nothing more comes.
+            debugTrace("imdb: %s is gone; its carry ends", carry.file.c_str());
+            queue.inTransaction([&](Database& db) {
+                return db.execute(std::string("delete from ") + kCarryTable + " where File=?",
+                                  {carry.file})
+                           ? store::TransactionEnd::kCommit
+                           : store::TransactionEnd::kRollback;
+            });
+            continue;
+        }
+        auto from = copyToCarry(*aside);
+        if (from)
+            carryRest(queue, *from, carry, takenBefore, stopped);
+        from.reset();
+        removeCopy(carryCopyOf(*aside));
+    }
 }
 
 foundation::Result<std::shared_ptr<IMDBAction>> IMDBAction::replaceDamaged(

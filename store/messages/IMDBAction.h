@@ -614,6 +614,21 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     IMDBAction(std::shared_ptr<store::DatabaseQueue> queue, std::shared_ptr<IMDBServices> services);
 
   public:
+    // Where a table's walk goes on: after the row id `after`, and, once the
+    // walk goes from the table's other end, below `below`.
+    struct CarryPosition {
+        std::int64_t after = std::numeric_limits<std::int64_t>::min();
+        std::optional<std::int64_t> below;
+    };
+    // What a carry still owes: the set-aside file (its name, beside this
+    // store's file), the stage (0: the small tables, then each message
+    // table in turn) and where that table's walk goes on.
+    struct OwedCarry {
+        std::string file;
+        int stage = 0;
+        CarryPosition at;
+    };
+
     // What goes from a damaged file into the store that takes its place, as
     // far as it reads. At once, before the new store is handed out: the
     // conversation list, the rooms' members and subjects, the conversations'
@@ -629,6 +644,9 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
             std::vector<std::vector<store::Value>> rows;
         };
         std::vector<Table> tables;
+        // What the damaged file itself still owed of a file set aside
+        // before it: handed on, so the older file's carry goes on too.
+        std::vector<OwedCarry> owed;
         std::size_t rowCount() const;
     };
 
@@ -642,20 +660,6 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // The table in which a carry cut short (the app ended, the disk filled)
     // keeps what it still owes; the next open goes on from there.
     static constexpr const char* kCarryTable = "Message_Carry_Table";
-    // Where a table's walk goes on: after the row id `after`, and, once the
-    // walk goes from the table's other end, below `below`.
-    struct CarryPosition {
-        std::int64_t after = std::numeric_limits<std::int64_t>::min();
-        std::optional<std::int64_t> below;
-    };
-    // What a carry still owes: the set-aside file (its name, beside this
-    // store's file), the stage (0: the small tables, then each message
-    // table in turn) and where that table's walk goes on.
-    struct OwedCarry {
-        std::string file;
-        int stage = 0;
-        CarryPosition at;
-    };
 
   private:
     // Reads the small tables from the open connection of a damaged file.
@@ -688,6 +692,9 @@ class IMDBAction : public std::enable_shared_from_this<IMDBAction> {
     // Goes on with them, from copies of their set-aside files (read on the
     // check's thread once this file is known sound).
     store::DatabaseQueue::HeldWork carryOwedWork(std::vector<OwedCarry> owed);
+    // The same, on the calling thread, into the store behind `queue`.
+    static void carryOwed(store::DatabaseQueue& queue, const std::vector<OwedCarry>& owed,
+                          std::atomic<bool>& takenBefore, const std::function<bool()>& stopped);
 
     // Opens a file; a file found damaged gives the damage's error and, when
     // `damagedOut` is given, the connection that found it (reads still go).

@@ -311,6 +311,8 @@ IMDBAction::CarriedRows IMDBAction::readCarried(Database& db) {
         carried.tables.push_back(readTable(db, table.name, table.key));
     carried.tables.push_back(readDeletedIds(db));
     std::erase_if(carried.tables, [](const CarriedRows::Table& t) { return t.rows.empty(); });
+    // A file that was itself still taking an older one's rows (none: no table).
+    carried.owed = owedCarries(db);
     return carried;
 }
 
@@ -347,11 +349,17 @@ bool insertRows(store::Database& db, const IMDBAction::CarriedRows::Table& table
 
 bool IMDBAction::insertCarried(store::DatabaseQueue& queue, const CarriedRows& carried,
                                const std::string& owedFile) {
-    if (carried.tables.empty() && owedFile.empty())
+    if (carried.tables.empty() && carried.owed.empty() && owedFile.empty())
         return true;
     return queue.inTransaction([&](Database& db) {
         for (const auto& table : carried.tables) {
             if (!insertRows(db, table))
+                return store::TransactionEnd::kRollback;
+        }
+        // What the damaged file still owed of an older one is owed here now,
+        // from where it stood: what it had carried comes with its rows.
+        for (const auto& older : carried.owed) {
+            if (older.file != owedFile && !saveOwed(db, older))
                 return store::TransactionEnd::kRollback;
         }
         // The history the old file held comes again (a room's on joining):
@@ -452,11 +460,18 @@ void IMDBAction::carryInBackground(const std::string& owedFile, std::unique_ptr<
         const int stage = makeFrom ? 0 : 1;
         if (makeFrom)
             from = makeFrom();
-        if (from)
-            carryRest(*queue, *from, OwedCarry{owedFile, stage, {}}, *takenBefore, stopped);
+        const bool done =
+            from && carryRest(*queue, *from, OwedCarry{owedFile, stage, {}}, *takenBefore, stopped);
         from.reset();  // a damaged file's connection is parked, never closed
         if (whenDone)
             whenDone();
+        // The older carries the damaged file handed on go on now, each from
+        // where it stood (or at the next open, if the app ends first).
+        if (done && !stopped()) {
+            std::vector<OwedCarry> older;
+            queue->inDatabase([&](Database& db) { older = owedCarries(db); });
+            carryOwed(*queue, older, *takenBefore, stopped);
+        }
     });
 }
 

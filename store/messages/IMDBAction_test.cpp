@@ -951,3 +951,92 @@ TEST_F(Restart, ACarryCutShortByTheAppsExitGoesOnAtTheNextStart) {
     IMDBAction::setCarryBatchForTesting(0);
     IMDBAction::setSharedServices(nullptr);
 }
+
+// A store still taking an older damaged file's messages (the app ended
+// amid the carry, and again amid its going on) is itself found damaged at
+// the next start. What it still owed of the older file is not dropped: the
+// newest store takes what the second file reads and then the rest of the
+// first, each message once.
+TEST_F(Restart, AStoreFoundDamagedAmidACarryHandsTheCarryOn) {
+    foundation::ScopedVirtualClock clock;
+    foundation::RunLoop::main().bindToCurrentThread();
+    env.app().setUserPrompts(std::make_shared<RecordingUserPrompts>());
+    IMDBAction::setSharedServices(services);
+    IMDBAction::setCarryBatchForTesting(50);
+    const auto file = pathOf("IM_twice.db");
+    ASSERT_NO_FATAL_FAILURE(writeOldHistory("IM_twice.db", 24));
+    ASSERT_GE(damageMarkedPages(file), 3);
+    env.defaults().set(kUserNameKey, "twice");
+    // The carry goes as far as its `batches`th batch, then waits for the
+    // app's exit.
+    const auto holdAt = [](int batches) {
+        auto reached = std::make_shared<std::promise<void>>();
+        IMDBAction::setCarryHookForTesting(
+            [reached, batches, seen = 0](const std::function<bool()>& stopped) mutable {
+                if (++seen != batches)
+                    return;
+                reached->set_value();
+                for (int i = 0; i < 120000 && !stopped(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        return reached->get_future();
+    };
+
+    // The first file found damaged; the app ends amid its carry.
+    auto reached = holdAt(3);
+    auto damaged = IMDBAction::instance();
+    ASSERT_TRUE(damaged);
+    EXPECT_FALSE(damaged->dbQueue().waitUntilChecked());
+    store = IMDBAction::instance();
+    ASSERT_TRUE(store);
+    ASSERT_NE(store, damaged);
+    damaged.reset();
+    ASSERT_EQ(reached.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    IMDBAction::closeForExit();
+    store.reset();
+
+    // The next start goes on with it and takes new messages meanwhile; the
+    // app ends amid the carry again.
+    IMDBAction::openAgainAfterExitForTesting();
+    reached = holdAt(1);
+    store = IMDBAction::instance();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(reached.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    // (The first new ones fill the page the carried messages end on, so the
+    // damage below meets only this session's own.)
+    for (int i = 0; i < 48; ++i)
+        ASSERT_EQ(storeChat("p5", "new" + std::to_string(i), dateAt(5000 + i), "0", "1",
+                            i < 24 ? std::string(300, 'n')
+                                   : "OLD-PAGE-MARK" + std::string(900, 'n')),
+                  0);
+    EXPECT_EQ(owedCarries(*store), 1);
+    IMDBAction::closeForExit();
+    IMDBAction::setCarryHookForTesting(nullptr);
+    store.reset();
+    // The disk fails under the second file where the new messages lie.
+    ASSERT_GE(damageMarkedPages(file), 3);
+
+    IMDBAction::openAgainAfterExitForTesting();
+    damaged = IMDBAction::instance();
+    ASSERT_TRUE(damaged);
+    EXPECT_FALSE(damaged->dbQueue().waitUntilChecked());
+    store = IMDBAction::instance();
+    ASSERT_TRUE(store);
+    ASSERT_NE(store, damaged);
+    damaged.reset();
+    ASSERT_TRUE(store->dbQueue().waitUntilChecked());
+    EXPECT_EQ(owedCarries(*store), 0);
+    const auto rows = messageRows(*store);
+    for (const auto& [id, count] : rows)
+        EXPECT_EQ(count, 1) << id;
+    // Every message of the first file outside its damaged pages.
+    for (int i = 0; i < 1200; ++i) {
+        if (i < 390 || i >= 434)
+            EXPECT_TRUE(rows.count("old" + std::to_string(i))) << "old" << i;
+    }
+    IMDBAction::closeForExit();
+    IMDBAction::openAgainAfterExitForTesting();
+    store.reset();
+    IMDBAction::setCarryBatchForTesting(0);
+    IMDBAction::setSharedServices(nullptr);
+}
