@@ -239,16 +239,25 @@ std::shared_ptr<GatewayMessageComposer> composerOf(Walk& walk) {
 // the last timers, and on until nothing is out and nothing moves. An
 // animation still running when the real clock is back would wait for its
 // start on this clock's time, far from the real one's, and never end.
-void secondsPass(foundation::VirtualClock& clock, int least, int bound,
+void secondsPass(Walk& walk, foundation::VirtualClock& clock, int least, int bound,
                  const std::function<bool()>& done) {
-    auto& queue = JsonRpcMethods::instance().sharedQueue();
+    auto& client = JsonRpcMethods::instance();
+    auto& queue = client.sharedQueue();
+    // No reply out on the real clock and none being synced.
+    const auto networkQuiet = [&] { return queue.transferCount() == 0 && !client.syncing(); };
     const auto networkRests = [&] {
         // Animations run on this clock too: only the network is waited for,
         // as long as a reply takes from the sanitizer build's devserver on a
         // machine five times as busy; the clock must not run past it.
-        foundation::RunLoop::main().runUntil([&] { return queue.transferCount() == 0; },
-                                             std::chrono::seconds(60));
+        foundation::RunLoop::main().runUntil(networkQuiet, std::chrono::seconds(60));
         foundation::RunLoop::main().runUntilIdle();
+    };
+    // Past the step's own time, a second on this clock also lets a little
+    // real time pass: what the app still waits for (a waiting view up, an
+    // animation not ended) may come from another thread, which a busy
+    // machine brings late, and this clock alone would run past it.
+    const auto realTimeToo = [&](const std::function<bool()>& until) {
+        foundation::RunLoop::main().runUntil(until, std::chrono::milliseconds(250));
     };
     for (int second = 0; second < bound; ++second) {
         networkRests();
@@ -262,12 +271,14 @@ void secondsPass(foundation::VirtualClock& clock, int least, int bound,
     }
     for (int second = 0; second < bound; ++second) {
         networkRests();
-        if (queue.transferCount() == 0 && ui::Animator::runningCount() == 0)
+        if (networkQuiet() && ui::Animator::runningCount() == 0)
             return;
+        realTimeToo([&] { return networkQuiet() && ui::Animator::runningCount() == 0; });
         clock.advance(std::chrono::seconds(1));
     }
     ADD_FAILURE() << "the walk's clock never came to rest: " << queue.transferCount()
-                  << " transfers out, " << ui::Animator::runningCount() << " animations running";
+                  << " transfers out, " << ui::Animator::runningCount()
+                  << " animations running, showing " << showing(walk);
 }
 
 // The text sent, the delays of the registration run on the walk's clock,
@@ -277,7 +288,7 @@ void pollsOnTheWalksClock(Walk& walk, GatewayMessageComposer& composer) {
     composer.send();
     walk.expect([&] { return composer.sheet() == nullptr; }, "the text through the gateway");
     // 30 s to the first query, six 5 s apart, and the sign-in's steps.
-    secondsPass(clock.clock(), 31, 120, [&] {
+    secondsPass(walk, clock.clock(), 31, 120, [&] {
         return rootTop<account::SetNicknameViewController>(walk) || signin::alertUp() ||
                !signin::waitingViewUp(walk);
     });
@@ -376,7 +387,7 @@ void oneKeyFromCodeForm(Walk& walk) {
         foundation::ScopedVirtualClock clock(foundation::Clock::current().wallNow());
         if (!signin::answer(walk, account::kRegisterConfirmAlertTag, 1, "the number's confirmation"))
             return;
-        secondsPass(clock.clock(), 0, 90, [&] {
+        secondsPass(walk, clock.clock(), 0, 90, [&] {
             verify = rootTop<account::VerifyCodeViewController>(walk);
             return verify && offeredOnCodeForm(*verify);
         });
