@@ -184,6 +184,10 @@ class DevServerTest : public ::testing::Test {
         auto started = server_->start();
         ASSERT_TRUE(started.isOk()) << started.message();
         client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+        // The library's 5 s is too short for the larger bodies' replies from a
+        // sanitizer build on a machine five times as busy.
+        client_->set_read_timeout(std::chrono::seconds(60));
+        client_->set_write_timeout(std::chrono::seconds(60));
     }
 
     static Reply toReply(const httplib::Result& result) {
