@@ -814,6 +814,21 @@ std::map<std::string, int> messageRows(IMDBAction& store) {
     return rows;
 }
 
+// Holds the background carry after its `batches`th batch until the app's
+// exit asks it to end; ready once it got there.
+std::future<void> holdCarryAt(int batches) {
+    auto reached = std::make_shared<std::promise<void>>();
+    IMDBAction::setCarryHookForTesting(
+        [reached, batches, seen = 0](const std::function<bool()>& stopped) mutable {
+            if (++seen != batches)
+                return;
+            reached->set_value();
+            for (int i = 0; i < 120000 && !stopped(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    return reached->get_future();
+}
+
 std::int64_t owedCarries(IMDBAction& store) {
     std::int64_t owed = -1;
     store.dbQueue().inDatabase([&](store::Database& db) {
@@ -879,18 +894,9 @@ TEST_F(Restart, ACarryCutShortByTheAppsExitGoesOnAtTheNextStart) {
         else
             ASSERT_NO_FATAL_FAILURE(damageFile("IM_" + user + ".db"));
         env.defaults().set(kUserNameKey, user);
-        auto reached = std::make_shared<std::promise<void>>();
-        if (cut) {
-            IMDBAction::setCarryHookForTesting(
-                [reached, batches = 0](const std::function<bool()>& stopped) mutable {
-                    if (++batches != 3)
-                        return;
-                    reached->set_value();
-                    // Under way until the app's exit asks it to end.
-                    for (int i = 0; i < 120000 && !stopped(); ++i)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                });
-        }
+        std::future<void> reached;
+        if (cut)
+            reached = holdCarryAt(3);
         // A damaged log is found before the open; damaged pages by the check.
         auto fresh = IMDBAction::instance();
         ASSERT_TRUE(fresh);
@@ -905,7 +911,7 @@ TEST_F(Restart, ACarryCutShortByTheAppsExitGoesOnAtTheNextStart) {
         if (!cut)
             EXPECT_TRUE(fresh->dbQueue().waitUntilChecked());
         if (cut) {
-            ASSERT_EQ(reached->get_future().wait_for(std::chrono::seconds(120)),
+            ASSERT_EQ(reached.wait_for(std::chrono::seconds(120)),
                       std::future_status::ready);
             IMDBAction::closeForExit();
             IMDBAction::setCarryHookForTesting(nullptr);
@@ -967,23 +973,9 @@ TEST_F(Restart, AStoreFoundDamagedAmidACarryHandsTheCarryOn) {
     ASSERT_NO_FATAL_FAILURE(writeOldHistory("IM_twice.db", 24));
     ASSERT_GE(damageMarkedPages(file), 3);
     env.defaults().set(kUserNameKey, "twice");
-    // The carry goes as far as its `batches`th batch, then waits for the
-    // app's exit.
-    const auto holdAt = [](int batches) {
-        auto reached = std::make_shared<std::promise<void>>();
-        IMDBAction::setCarryHookForTesting(
-            [reached, batches, seen = 0](const std::function<bool()>& stopped) mutable {
-                if (++seen != batches)
-                    return;
-                reached->set_value();
-                for (int i = 0; i < 120000 && !stopped(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            });
-        return reached->get_future();
-    };
 
     // The first file found damaged; the app ends amid its carry.
-    auto reached = holdAt(3);
+    auto reached = holdCarryAt(3);
     auto damaged = IMDBAction::instance();
     ASSERT_TRUE(damaged);
     EXPECT_FALSE(damaged->dbQueue().waitUntilChecked());
@@ -998,7 +990,7 @@ TEST_F(Restart, AStoreFoundDamagedAmidACarryHandsTheCarryOn) {
     // The next start goes on with it and takes new messages meanwhile; the
     // app ends amid the carry again.
     IMDBAction::openAgainAfterExitForTesting();
-    reached = holdAt(1);
+    reached = holdCarryAt(1);
     store = IMDBAction::instance();
     ASSERT_TRUE(store);
     ASSERT_EQ(reached.wait_for(std::chrono::seconds(120)), std::future_status::ready);
